@@ -1,0 +1,52 @@
+#include "FormatHundredths.h"
+
+namespace zeitquell {
+namespace {
+
+// Minutes, seconds and hundredths are always below 100.
+char* WriteTwoDigits(char* out, std::uint32_t value)
+{
+    out[0] = static_cast<char>('0' + value / 10);
+    out[1] = static_cast<char>('0' + value % 10);
+    return out + 2;
+}
+
+// Hours: at least two digits, and as many more as they need.
+char* WriteHours(char* out, std::uint32_t value)
+{
+    if (value < 100)
+        return WriteTwoDigits(out, value);
+    char digits[10];
+    int count = 0;
+    do {
+        digits[count++] = static_cast<char>('0' + value % 10);
+        value /= 10;
+    } while (value != 0);
+    while (count > 0)
+        *out++ = digits[--count];
+    return out;
+}
+
+}  // namespace
+
+std::string FormatHundredths(std::uint32_t hundredths)
+{
+    const std::uint32_t hours = hundredths / 360000;
+    const std::uint32_t minutes = (hundredths / 6000) % 60;
+    const std::uint32_t seconds = (hundredths / 100) % 60;
+    const std::uint32_t centis = hundredths % 100;
+
+    // The longest text, "11930:27:52,95", is 14 characters: it fits the
+    // string's inline buffer, so formatting never allocates.
+    char text[16];
+    char* end = WriteHours(text, hours);
+    *end++ = ':';
+    end = WriteTwoDigits(end, minutes);
+    *end++ = ':';
+    end = WriteTwoDigits(end, seconds);
+    *end++ = ',';
+    end = WriteTwoDigits(end, centis);
+    return std::string(text, end);
+}
+
+}  // namespace zeitquell

@@ -1,0 +1,72 @@
+#include "PerformanceClock.h"
+
+#include "CounterSource.h"
+
+namespace zeitquell {
+namespace {
+
+// GCC and Clang offer 128-bit integers as an extension; __extension__ keeps
+// -Wpedantic quiet about it.
+__extension__ typedef __int128 Int128;
+__extension__ typedef unsigned __int128 UInt128;
+
+}  // namespace
+
+PerformanceClock::PerformanceClock(CounterSource& counter)
+    : counter_(counter)
+{
+}
+
+bool PerformanceClock::Initialise()
+{
+    freshStart_ = true;
+    std::int64_t frequency = 0;
+    if (!counter_.QueryFrequency(frequency) || frequency < 100)
+        return false;
+    frequency_ = frequency;
+    ticksPerHundredth_ = frequency / 100;
+    return true;
+}
+
+std::int64_t PerformanceClock::Now()
+{
+    // Once the frequency was read the counter is taken to answer; a failed
+    // read leaves 0, which no caller checks for.
+    std::int64_t now = 0;
+    counter_.QueryCounter(now);
+    return now;
+}
+
+void PerformanceClock::StartOrResume()
+{
+    const std::int64_t now = Now();
+    if (freshStart_)
+        startCount_ = now;
+    else
+        startCount_ += now - stopCount_;
+    freshStart_ = false;
+}
+
+void PerformanceClock::CaptureStop()
+{
+    stopCount_ = Now();
+}
+
+void PerformanceClock::MarkFresh()
+{
+    freshStart_ = true;
+}
+
+std::uint32_t PerformanceClock::Read()
+{
+    // Dividing by frequency / 100 would drop its remainder and run fast on a
+    // counter whose frequency is not a multiple of 100. Scaling by 100 first
+    // is exact; the 128-bit product cannot overflow. For a multiple of 100 the
+    // result equals (now - StartCount) / TicksPerHundredth to the tick.
+    const Int128 ticks = static_cast<Int128>(Now()) - startCount_;
+    const Int128 hundredths = ticks * 100 / frequency_;
+    lastElapsed_ = static_cast<std::uint32_t>(static_cast<UInt128>(hundredths));
+    return lastElapsed_;
+}
+
+}  // namespace zeitquell

@@ -1,0 +1,46 @@
+#pragma once
+
+#include <cstdint>
+
+namespace zeitquell {
+
+class CounterSource;
+
+// The stopwatch's time base. Elapsed time always comes from the counter,
+// never from timer ticks, so late or skipped display ticks cannot make it
+// drift. A pause is removed by moving StartCount forward by its length; there
+// is no separate total of running time.
+class PerformanceClock {
+public:
+    explicit PerformanceClock(CounterSource& counter);
+
+    // Reads the frequency. False when the counter is missing or too slow to
+    // count hundredths (below 100 ticks per second); FreshStart is set either way.
+    bool Initialise();
+    void StartOrResume();
+    void CaptureStop();
+    void MarkFresh();
+    // Elapsed hundredths since StartCount, exact for any frequency, truncated
+    // toward zero; only the low 32 bits are kept, so 2^32 hundredths wrap.
+    std::uint32_t Read();
+
+    std::uint32_t LastElapsed() const { return lastElapsed_; }
+    std::int64_t Frequency() const { return frequency_; }
+    std::int64_t TicksPerHundredth() const { return ticksPerHundredth_; }
+    std::int64_t StartCount() const { return startCount_; }
+    std::int64_t StopCount() const { return stopCount_; }
+    bool FreshStart() const { return freshStart_; }
+
+private:
+    std::int64_t Now();
+
+    CounterSource& counter_;
+    std::int64_t frequency_ = 0;
+    std::int64_t ticksPerHundredth_ = 0;
+    std::int64_t startCount_ = 0;
+    std::int64_t stopCount_ = 0;
+    bool freshStart_ = true;
+    std::uint32_t lastElapsed_ = 0;
+};
+
+}  // namespace zeitquell

@@ -1,0 +1,25 @@
+#pragma once
+
+#include "ProtocolLine.h"
+
+#include <string>
+
+namespace zeitquell {
+
+enum class Button { Start, Stop, Shot, Autorun };
+enum class Timer { Timer1, AutorunTimer };
+
+// What the stopwatch logic changes in the main window. Switching on a timer
+// that already runs must leave it running at its phase.
+class StopwatchOutputs {
+public:
+    virtual ~StopwatchOutputs() = default;
+
+    virtual void SetTimePanelText(const std::string& text) = 0;
+    virtual void SetShotPanelText(const std::string& text) = 0;
+    virtual void SetButtonEnabled(Button button, bool enabled) = 0;
+    virtual void SetTimerRunning(Timer timer, bool running) = 0;
+    virtual void AppendProtocolLine(const ProtocolLine& line) = 0;
+};
+
+}  // namespace zeitquell

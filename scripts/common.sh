@@ -1,0 +1,27 @@
+# Shared by ./run and ./test: the Debian packages the project needs, in one place,
+# and the step that installs whichever of them are missing.
+
+# To build and start the program.
+RUN_PACKAGES=(g++ cmake ninja-build qt6-base-dev qt6-translations-l10n fonts-dejavu-core)
+# Beyond those, to build and run every test and benchmark: an X server and
+# xdotool for the end-to-end test, imagemagick for its screenshots, Google
+# Benchmark, and the validators of the desktop entry and AppStream metadata.
+TEST_PACKAGES=("${RUN_PACKAGES[@]}" xvfb xauth xdotool imagemagick libbenchmark-dev
+               desktop-file-utils appstream dpkg-dev file)
+
+ensure_packages() {
+    local missing=()
+    local package
+    for package in "$@"; do
+        if ! dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q 'install ok installed'; then
+            missing+=("$package")
+        fi
+    done
+    [ ${#missing[@]} -eq 0 ] && return 0
+
+    echo "Installing: ${missing[*]}"
+    local sudo=()
+    [ "$(id -u)" -ne 0 ] && sudo=(sudo)
+    "${sudo[@]}" apt-get update
+    "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends "${missing[@]}"
+}

@@ -1,0 +1,36 @@
+#pragma once
+
+#include "core/StopwatchLogic.h"
+#include "core/StopwatchOutputs.h"
+
+#include <map>
+#include <string>
+#include <vector>
+
+// Keeps what the logic last wrote to each output, starting from the main
+// window's design: Start and Auto-Start enabled, Stop and Zwischenzeit not.
+class RecordingOutputs final : public zeitquell::StopwatchOutputs {
+public:
+    void SetTimePanelText(const std::string& text) override { timePanel = text; }
+    void SetShotPanelText(const std::string& text) override { shotPanel = text; }
+    void SetButtonEnabled(zeitquell::Button button, bool enabled) override { buttons[button] = enabled; }
+    void SetTimerRunning(zeitquell::Timer timer, bool running) override { timers[timer] = running; }
+    void AppendProtocolLine(const zeitquell::ProtocolLine& line) override { protocol.push_back(line); }
+
+    bool Enabled(zeitquell::Button button) const { return buttons.at(button); }
+    bool Running(zeitquell::Timer timer) const { return timers.at(timer); }
+
+    std::string timePanel = zeitquell::kZeroTimeText;
+    std::string shotPanel = zeitquell::kNoSplitText;
+    std::map<zeitquell::Button, bool> buttons {
+        { zeitquell::Button::Start, true },
+        { zeitquell::Button::Stop, false },
+        { zeitquell::Button::Shot, false },
+        { zeitquell::Button::Autorun, true },
+    };
+    std::map<zeitquell::Timer, bool> timers {
+        { zeitquell::Timer::Timer1, false },
+        { zeitquell::Timer::AutorunTimer, false },
+    };
+    std::vector<std::string> protocol;
+};

@@ -1,0 +1,258 @@
+#include "FakeCounter.h"
+#include "RecordingOutputs.h"
+#include "core/FormatHundredths.h"
+#include "core/PerformanceClock.h"
+#include "core/StopwatchLogic.h"
+
+#include <QTest>
+
+#include <string>
+#include <vector>
+
+using zeitquell::Button;
+using zeitquell::Timer;
+
+namespace {
+
+struct Stopwatch {
+    Stopwatch()
+    {
+        clock.Initialise();
+    }
+
+    // Runs operations by name; "+N" lets N hundredths pass and refreshes the
+    // display, as Timer1 does while the watch runs.
+    void Run(const QStringList& steps)
+    {
+        for (const QString& step : steps) {
+            if (step.startsWith(u'+')) {
+                counter.AdvanceHundredths(step.mid(1).toLongLong());
+                if (outputs.Running(Timer::Timer1))
+                    logic.Refresh();
+            } else if (step == u"start") {
+                logic.Start();
+            } else if (step == u"stop") {
+                logic.Stop();
+            } else if (step == u"reset") {
+                logic.Reset();
+            } else if (step == u"split") {
+                logic.Split();
+            } else if (step == u"auto") {
+                logic.AutoStart();
+            } else if (step == u"tick") {
+                counter.AdvanceHundredths(100);
+                logic.CountdownTick();
+            } else {
+                QFAIL(qPrintable(QStringLiteral("unknown step ") + step));
+            }
+        }
+    }
+
+    FakeCounter counter;
+    zeitquell::PerformanceClock clock { counter };
+    RecordingOutputs outputs;
+    zeitquell::StopwatchLogic logic { clock, outputs };
+};
+
+std::vector<std::string> Lines(std::initializer_list<const char*> lines)
+{
+    return { lines.begin(), lines.end() };
+}
+
+}  // namespace
+
+class TestStopwatchLogic : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void states_data();
+    void states();
+    void pausesRemovedOverManyStopStartPairs();
+    void stopShowsLastRefreshButCountsToTheClick();
+    void autoStartFromReady();
+    void autoStartFromPausedResumes();
+    void startDuringCountdown();
+    void resetDuringCountdown();
+    void secondAutoStartDuringCountdown();
+    void splitNumbering();
+    void splitWhilePausedShowsFrozenTime();
+    void wholeSessionProtocol();
+};
+
+void TestStopwatchLogic::states_data()
+{
+    QTest::addColumn<QStringList>("steps");
+    QTest::addColumn<bool>("start");
+    QTest::addColumn<bool>("stop");
+    QTest::addColumn<bool>("shot");
+    QTest::addColumn<bool>("autorun");
+    QTest::addColumn<bool>("timer1");
+    QTest::addColumn<bool>("autorunTimer");
+
+    // Ready, Running and Paused, each with and without the countdown overlay.
+    QTest::addRow("ready at start-up") << QStringList {} << true << false << false << true << false << false;
+    QTest::addRow("running") << QStringList { "start" } << false << true << true << false << true << false;
+    QTest::addRow("paused") << QStringList { "start", "+50", "stop" } << true << false << true << true << false << false;
+    QTest::addRow("resumed") << QStringList { "start", "stop", "start" } << false << true << true << false << true << false;
+    QTest::addRow("ready after reset from running")
+        << QStringList { "start", "reset" } << true << false << false << true << false << false;
+    QTest::addRow("ready after reset from paused")
+        << QStringList { "start", "stop", "reset" } << true << false << false << true << false << false;
+    QTest::addRow("split keeps running")
+        << QStringList { "start", "split" } << false << true << true << false << true << false;
+    QTest::addRow("split keeps paused")
+        << QStringList { "start", "stop", "split" } << true << false << true << true << false << false;
+    QTest::addRow("countdown over ready") << QStringList { "auto" } << true << false << false << true << false << true;
+    QTest::addRow("countdown over paused")
+        << QStringList { "start", "stop", "auto", "tick" } << true << false << true << true << false << true;
+    QTest::addRow("countdown ends running")
+        << QStringList { "auto", "tick", "tick", "tick", "tick", "tick" } << false << true << true << false << true << false;
+    QTest::addRow("start ends countdown") << QStringList { "auto", "start" } << false << true << true << false << true << false;
+    QTest::addRow("reset keeps countdown")
+        << QStringList { "start", "auto", "reset" } << true << false << false << true << false << true;
+}
+
+void TestStopwatchLogic::states()
+{
+    QFETCH(QStringList, steps);
+    Stopwatch watch;
+    watch.Run(steps);
+    const RecordingOutputs& out = watch.outputs;
+    QTEST(out.Enabled(Button::Start), "start");
+    QTEST(out.Enabled(Button::Stop), "stop");
+    QTEST(out.Enabled(Button::Shot), "shot");
+    QTEST(out.Enabled(Button::Autorun), "autorun");
+    QTEST(out.Running(Timer::Timer1), "timer1");
+    QTEST(out.Running(Timer::AutorunTimer), "autorunTimer");
+}
+
+void TestStopwatchLogic::pausesRemovedOverManyStopStartPairs()
+{
+    Stopwatch watch;
+    int runningHundredths = 0;
+    for (int i = 1; i <= 200; ++i) {
+        watch.Run({ "start", QStringLiteral("+%1").arg(i % 17 + 1), "stop" });
+        runningHundredths += i % 17 + 1;
+        watch.counter.AdvanceHundredths(1000 + i);
+    }
+    watch.Run({ "start", "+0" });
+    QCOMPARE(watch.outputs.timePanel, zeitquell::FormatHundredths(runningHundredths));
+}
+
+void TestStopwatchLogic::stopShowsLastRefreshButCountsToTheClick()
+{
+    Stopwatch watch;
+    watch.Run({ "start", "+300" });
+    watch.counter.AdvanceHundredths(7);  // passes after the last refresh
+    watch.Run({ "stop" });
+    QCOMPARE(watch.outputs.timePanel, std::string("00:00:03,00"));
+    QCOMPARE(watch.outputs.protocol.back(), std::string("00:00:03,00 (Stop)"));
+
+    watch.counter.AdvanceHundredths(5000);
+    watch.Run({ "start", "+0" });
+    QCOMPARE(watch.outputs.timePanel, std::string("00:00:03,07"));
+}
+
+void TestStopwatchLogic::autoStartFromReady()
+{
+    Stopwatch watch;
+    watch.Run({ "auto" });
+    QCOMPARE(watch.outputs.shotPanel, std::string("55555555555555"));
+    QCOMPARE(watch.logic.Countdown(), 5);
+
+    const char* shown[] = { "44444444444444", "33333333333333", "22222222222222", "11111111111111" };
+    for (const char* digits : shown) {
+        watch.Run({ "tick" });
+        QCOMPARE(watch.outputs.shotPanel, std::string(digits));
+        QCOMPARE(watch.outputs.protocol.size(), std::size_t(1));
+    }
+    watch.Run({ "tick" });
+    QCOMPARE(watch.outputs.shotPanel, std::string("00000000000000"));
+    QCOMPARE(watch.outputs.protocol, Lines({ "Autostart-Sequenz eingeleitet", "--- Start ---" }));
+    watch.Run({ "+0" });
+    QCOMPARE(watch.outputs.timePanel, std::string("00:00:00,00"));
+    watch.Run({ "+123" });
+    QCOMPARE(watch.outputs.timePanel, std::string("00:00:01,23"));
+}
+
+void TestStopwatchLogic::autoStartFromPausedResumes()
+{
+    Stopwatch watch;
+    watch.Run({ "start", "+6000", "stop", "auto", "tick", "tick", "tick", "tick", "tick", "+0" });
+    QCOMPARE(watch.outputs.timePanel, std::string("00:01:00,00"));
+    watch.Run({ "+250" });
+    QCOMPARE(watch.outputs.timePanel, std::string("00:01:02,50"));
+}
+
+void TestStopwatchLogic::startDuringCountdown()
+{
+    Stopwatch watch;
+    watch.Run({ "auto", "tick", "tick", "start" });
+    QVERIFY(!watch.outputs.Running(Timer::AutorunTimer));
+    QCOMPARE(watch.outputs.shotPanel, std::string("33333333333333"));
+    QCOMPARE(watch.outputs.protocol, Lines({ "Autostart-Sequenz eingeleitet", "--- Start ---" }));
+    watch.Run({ "split" });
+    QCOMPARE(watch.outputs.shotPanel, std::string("1: 00:00:00,00"));
+}
+
+void TestStopwatchLogic::resetDuringCountdown()
+{
+    Stopwatch watch;
+    watch.Run({ "start", "+900", "stop", "auto", "tick", "reset" });
+    QCOMPARE(watch.outputs.shotPanel, std::string("--------------"));
+    QCOMPARE(watch.outputs.timePanel, std::string("00:00:00,00"));
+    watch.Run({ "tick" });
+    QCOMPARE(watch.outputs.shotPanel, std::string("33333333333333"));
+    watch.Run({ "tick", "tick", "tick", "+40" });
+    // Started fresh, not resumed from the nine seconds before the Reset.
+    QCOMPARE(watch.outputs.timePanel, std::string("00:00:00,40"));
+    QCOMPARE(watch.outputs.protocol,
+        Lines({ "--- Start ---", "00:00:09,00 (Stop)", "Autostart-Sequenz eingeleitet", "--- Reset ---", "",
+            "--- Start ---" }));
+}
+
+void TestStopwatchLogic::secondAutoStartDuringCountdown()
+{
+    Stopwatch watch;
+    watch.Run({ "auto", "tick", "tick", "auto" });
+    QCOMPARE(watch.logic.Countdown(), 5);
+    QCOMPARE(watch.outputs.shotPanel, std::string("55555555555555"));
+    watch.Run({ "tick" });
+    QCOMPARE(watch.outputs.shotPanel, std::string("44444444444444"));
+    QCOMPARE(watch.outputs.protocol, Lines({ "Autostart-Sequenz eingeleitet", "Autostart-Sequenz eingeleitet" }));
+}
+
+void TestStopwatchLogic::splitNumbering()
+{
+    Stopwatch watch;
+    watch.Run({ "start", "+100", "split", "+100", "split", "stop", "start", "+100", "split" });
+    QCOMPARE(watch.outputs.shotPanel, std::string("3: 00:00:03,00"));
+    QCOMPARE(watch.logic.SplitCount(), 3);
+
+    watch.Run({ "reset" });
+    QVERIFY(!watch.outputs.Enabled(Button::Shot));
+    QCOMPARE(watch.logic.SplitCount(), 0);
+    watch.Run({ "start", "+5", "split" });
+    QCOMPARE(watch.outputs.shotPanel, std::string("1: 00:00:00,05"));
+}
+
+void TestStopwatchLogic::splitWhilePausedShowsFrozenTime()
+{
+    Stopwatch watch;
+    watch.Run({ "start", "+1234", "stop", "+999", "split" });
+    QCOMPARE(watch.outputs.shotPanel, std::string("1: 00:00:12,34"));
+    QCOMPARE(watch.outputs.protocol.back(), std::string("00:00:12,34 (Zw.Z. 1)"));
+}
+
+void TestStopwatchLogic::wholeSessionProtocol()
+{
+    Stopwatch watch;
+    watch.Run({ "start", "+327", "split", "+253", "stop", "reset", "auto", "tick", "tick", "tick", "tick", "tick",
+        "+100", "split", "stop" });
+    QCOMPARE(watch.outputs.protocol,
+        Lines({ "--- Start ---", "00:00:03,27 (Zw.Z. 1)", "00:00:05,80 (Stop)", "--- Reset ---", "",
+            "Autostart-Sequenz eingeleitet", "--- Start ---", "00:00:01,00 (Zw.Z. 1)", "00:00:01,00 (Stop)" }));
+}
+
+QTEST_GUILESS_MAIN(TestStopwatchLogic)
+#include "tst_StopwatchLogic.moc"
