@@ -1,0 +1,21 @@
+#pragma once
+
+#include <QColor>
+#include <QFont>
+
+namespace zeitquell::look {
+
+inline const QColor kNavy { 0, 0, 128 };
+inline const QColor kYellow { 255, 255, 0 };
+inline const QColor kBlack { 0, 0, 0 };
+// Fixed, not the palette's disabled-text colour: disabled captions read the
+// same on every desktop theme.
+inline const QColor kDisabledGrey { 128, 128, 128 };
+
+// The proportional face of labels and dialogs, sized in pixels.
+QFont SansFont(int pixelSize, bool bold = false);
+// A monospaced face whose digits all have the same advance, so a running
+// time does not shift sideways.
+QFont FixedFont(int pixelSize, bool bold = false);
+
+}  // namespace zeitquell::look

@@ -1,0 +1,20 @@
+#pragma once
+
+#include <QWidget>
+
+// A frame or line drawn with the palette's dark and light edges. It takes no
+// input: clicks go to whatever lies beneath.
+class TBevel final : public QWidget {
+    Q_OBJECT
+
+public:
+    enum class Shape { LoweredBox, LoweredTopLine, RaisedBox };
+
+    explicit TBevel(Shape shape, QWidget* parent = nullptr);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    Shape shape_;
+};

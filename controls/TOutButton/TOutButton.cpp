@@ -1,0 +1,157 @@
+#include "TOutButton.h"
+
+#include "controls/Look.h"
+
+#include <QFontMetrics>
+#include <QMouseEvent>
+#include <QPainter>
+
+TOutButton::TOutButton(QWidget* owner)
+    : QWidget(owner)
+    , color_(palette().color(QPalette::Button))
+{
+    setFocusPolicy(Qt::NoFocus);
+    setMouseTracking(true);
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    resize(26, 26);
+}
+
+TOutButton::~TOutButton() = default;
+
+void TOutButton::SetColor(const QColor& color)
+{
+    color_ = color;
+    update();
+}
+
+void TOutButton::SetCaption(const QString& caption)
+{
+    caption_ = caption;
+    update();
+}
+
+void TOutButton::SetFontColor(const QColor& color)
+{
+    fontColor_ = color;
+    update();
+}
+
+bool TOutButton::SetMouseInside(bool value)
+{
+    FMouseInside = value;
+    repaint();
+    return FMouseInside;
+}
+
+bool TOutButton::InsideInnerRect(QPoint position) const
+{
+    return position.x() >= 5 && position.y() >= 5 && position.x() <= width() - 5 && position.y() <= height() - 5;
+}
+
+void TOutButton::DrawEdges(QPainter& painter, const QColor& topLeft, const QColor& bottomRight) const
+{
+    // One-pixel edges as filled rectangles, so they stay exact at any scale.
+    // The top-right corner belongs to the right edge and the bottom-left
+    // corner to the left edge.
+    const int w = width();
+    const int h = height();
+    painter.fillRect(QRect(0, 0, 1, h), topLeft);
+    painter.fillRect(QRect(0, 0, w - 1, 1), topLeft);
+    painter.fillRect(QRect(w - 1, 0, 1, h), bottomRight);
+    painter.fillRect(QRect(1, h - 1, w - 1, 1), bottomRight);
+}
+
+void TOutButton::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    painter.setFont(font());
+    painter.fillRect(rect(), color_);
+
+    const QFontMetrics metrics(font());
+    const int textWidth = metrics.horizontalAdvance(caption_);
+    const int textHeight = metrics.height();
+    int x = width() / 2 - textWidth / 2;
+    int y = height() / 2 - textHeight / 2;
+    QColor textColor = fontColor_;
+
+    if (!isEnabled()) {
+        textColor = zeitquell::look::kDisabledGrey;
+    } else if (FMouseInside && !FPressed) {
+        DrawEdges(painter, palette().color(QPalette::Light), palette().color(QPalette::Dark));
+        x -= 1;
+        y -= 1;
+    } else if (FMouseInside) {
+        DrawEdges(painter, palette().color(QPalette::Dark), palette().color(QPalette::Light));
+        x += 1;
+        y += 1;
+    }
+
+    const QRect textRect(x, y, textWidth, textHeight);
+    painter.fillRect(textRect, color_);
+    painter.setPen(textColor);
+    painter.drawText(textRect, Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine, caption_);
+}
+
+void TOutButton::Press(QMouseEvent* event, bool canClick)
+{
+    Q_EMIT MouseDown(event->button(), event->modifiers(), event->position().toPoint());
+    if (event->button() == Qt::LeftButton) {
+        FPressed = true;
+        clickPending_ = canClick;
+    }
+    repaint();
+}
+
+void TOutButton::mousePressEvent(QMouseEvent* event)
+{
+    Press(event, true);
+}
+
+void TOutButton::mouseDoubleClickEvent(QMouseEvent* event)
+{
+    Press(event, false);
+}
+
+void TOutButton::mouseReleaseEvent(QMouseEvent* event)
+{
+    const QPoint position = event->position().toPoint();
+    if (event->button() == Qt::LeftButton) {
+        const bool click = clickPending_ && rect().contains(position);
+        clickPending_ = false;
+        if (click)
+            Q_EMIT Click();
+    }
+    // The window's mouse-up handler runs while FPressed is still set.
+    Q_EMIT MouseUp(event->button(), event->modifiers(), position);
+    FPressed = false;
+    repaint();
+}
+
+void TOutButton::mouseMoveEvent(QMouseEvent* event)
+{
+    const QPoint position = event->position().toPoint();
+    Q_EMIT MouseMove(event->modifiers(), position);
+    // The flag is stored before painting, so the look never trails the pointer.
+    const bool inside = InsideInnerRect(position);
+    if (inside != FMouseInside) {
+        FMouseInside = inside;
+        repaint();
+    }
+}
+
+void TOutButton::leaveEvent(QEvent* event)
+{
+    // A pointer that jumps out in one move never leaves the button raised.
+    if (FMouseInside) {
+        FMouseInside = false;
+        repaint();
+    }
+    QWidget::leaveEvent(event);
+}
+
+void TOutButton::changeEvent(QEvent* event)
+{
+    if (event->type() == QEvent::EnabledChange || event->type() == QEvent::FontChange)
+        update();
+    QWidget::changeEvent(event);
+}

@@ -1,0 +1,59 @@
+#pragma once
+
+#include <QColor>
+#include <QString>
+#include <QWidget>
+
+// The program's push button: just its caption on its colour until the pointer
+// is inside, then a one-pixel raised bevel, and sunken while the left button
+// is held. It reacts only to the mouse; it takes no focus and no key.
+class TOutButton : public QWidget {
+    Q_OBJECT
+
+public:
+    explicit TOutButton(QWidget* owner = nullptr);
+    ~TOutButton() override;
+
+    QColor Color() const { return color_; }
+    void SetColor(const QColor& color);
+    QString Caption() const { return caption_; }
+    void SetCaption(const QString& caption);
+    QColor FontColor() const { return fontColor_; }
+    void SetFontColor(const QColor& color);
+
+    bool Pressed() const { return FPressed; }
+    bool MouseInside() const { return FMouseInside; }
+
+    // Stores the hover flag and repaints at once; the windows call it with
+    // false to drop the raised look after every release.
+    virtual bool SetMouseInside(bool value);
+
+Q_SIGNALS:
+    void Click();
+    void MouseDown(Qt::MouseButton button, Qt::KeyboardModifiers modifiers, QPoint position);
+    void MouseUp(Qt::MouseButton button, Qt::KeyboardModifiers modifiers, QPoint position);
+    void MouseMove(Qt::KeyboardModifiers modifiers, QPoint position);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void leaveEvent(QEvent* event) override;
+    void changeEvent(QEvent* event) override;
+
+private:
+    void Press(QMouseEvent* event, bool canClick);
+    bool InsideInnerRect(QPoint position) const;
+    void DrawEdges(QPainter& painter, const QColor& topLeft, const QColor& bottomRight) const;
+
+    bool FPressed = false;
+    bool FMouseInside = false;
+    // Set by a left press that may become a click; a press that arrives as a
+    // double click never does, so two quick presses run the action once.
+    bool clickPending_ = false;
+    QColor color_;
+    QColor fontColor_ { Qt::black };
+    QString caption_;
+};

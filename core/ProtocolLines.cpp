@@ -1,0 +1,32 @@
+#include "ProtocolLines.h"
+
+namespace zeitquell {
+
+void ProtocolLines::Append(std::string_view line)
+{
+    text_.append(line);
+    ends_.push_back(text_.size());
+}
+
+void ProtocolLines::Clear()
+{
+    // Give the memory back: a cleared protocol may have been very long.
+    std::string().swap(text_);
+    std::vector<std::size_t>().swap(ends_);
+}
+
+std::string_view ProtocolLines::Line(std::size_t index) const
+{
+    const std::size_t begin = index == 0 ? 0 : ends_[index - 1];
+    return std::string_view(text_).substr(begin, ends_[index] - begin);
+}
+
+void ProtocolLines::AppendFileBytes(std::string& out, std::size_t first, std::size_t last) const
+{
+    for (std::size_t i = first; i < last; ++i) {
+        out.append(Line(i));
+        out.append("\r\n");
+    }
+}
+
+}  // namespace zeitquell

@@ -1,0 +1,34 @@
+#pragma once
+
+#include "ProtocolLine.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace zeitquell {
+
+// The protocol's lines, oldest first, packed into one buffer: a line costs
+// its bytes and one offset, so a protocol of a million lines stays small.
+// Lines are only appended or all removed at once.
+class ProtocolLines {
+public:
+    void Append(std::string_view line);
+    void Clear();
+
+    std::size_t Size() const { return ends_.size(); }
+    bool Empty() const { return ends_.empty(); }
+    std::string_view Line(std::size_t index) const;
+
+    // The saved file's bytes for lines [first, last): each line followed by
+    // CR LF, the last one included.
+    void AppendFileBytes(std::string& out, std::size_t first, std::size_t last) const;
+
+private:
+    std::string text_;
+    std::vector<std::size_t> ends_;
+};
+
+}  // namespace zeitquell

@@ -1,0 +1,117 @@
+#include "TInfoBox.h"
+
+#include "controls/Look.h"
+#include "controls/TBevel/TBevel.h"
+#include "controls/TImage/TImage.h"
+#include "controls/TOutButton/TOutButton.h"
+#include "core/CounterSource.h"
+
+#include <QGuiApplication>
+#include <QLabel>
+#include <QScreen>
+#include <QShowEvent>
+#include <QTimer>
+
+namespace {
+
+const QString kInfoText = QStringLiteral("Zeitquell 1:100\nby Merlaut\nTimer:\nPerformance Counter");
+
+QLabel* MakeLabel(const QString& text, int left, int top, QWidget* parent)
+{
+    auto* label = new QLabel(text, parent);
+    label->setFont(zeitquell::look::SansFont(11, true));
+    QPalette palette = label->palette();
+    palette.setColor(QPalette::WindowText, zeitquell::look::kYellow);
+    label->setPalette(palette);
+    label->move(left, top);
+    label->adjustSize();
+    return label;
+}
+
+// An auto-sized label grows with its text.
+void SetLabelText(QLabel* label, const QString& text)
+{
+    label->setText(text);
+    label->adjustSize();
+}
+
+}  // namespace
+
+TInfoBox::TInfoBox(zeitquell::CounterSource& counter, QWidget* parent)
+    : QDialog(parent, Qt::Dialog | Qt::FramelessWindowHint)
+    , counter_(counter)
+{
+    setWindowTitle(QStringLiteral("Info zu Zeitquell 1:100"));
+    setFont(zeitquell::look::SansFont(11));
+    setFixedSize(350, 273);
+    setModal(true);
+
+    Image2 = new TImage(QPixmap(QStringLiteral(":/zeitquell/texture.png")), this);
+    Image2->setGeometry(rect());
+    Bevel3 = new TBevel(TBevel::Shape::RaisedBox, this);
+    Bevel3->setGeometry(rect());
+    Bevel1 = new TBevel(TBevel::Shape::LoweredBox, this);
+    Bevel1->setGeometry(25, 15, 306, 200);
+    const QPixmap picture(QStringLiteral(":/zeitquell/info.png"));
+    Image1 = new TImage(picture, this);
+    Image1->setGeometry(45, 35, picture.width(), picture.height());
+
+    Label1 = MakeLabel(QStringLiteral("Text"), 155, 35, this);
+    Label1->setFixedSize(166, 81);
+    Label1->setWordWrap(true);
+    Label1->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    Label4 = MakeLabel(QStringLiteral("Performance Counter:"), 45, 145, this);
+    Label5 = MakeLabel(QStringLiteral("Frequenz: "), 45, 185, this);
+    Bevel2 = new TBevel(TBevel::Shape::LoweredTopLine, this);
+    Bevel2->setGeometry(27, 131, 304, 10);
+    Label2 = MakeLabel(QStringLiteral("Frequenz: "), 45, 170, this);
+
+    OutButton1 = new TOutButton(this);
+    OutButton1->setGeometry(97, 237, 156, 26);
+    OutButton1->SetCaption(QStringLiteral("OK"));
+    OutButton1->SetColor(zeitquell::look::kNavy);
+    OutButton1->SetFontColor(zeitquell::look::kYellow);
+    OutButton1->setFont(zeitquell::look::SansFont(11, true));
+    connect(OutButton1, &TOutButton::Click, this, &TInfoBox::OutButton1Click);
+
+    // Runs from creation to exit, shown or not.
+    Timer1 = new QTimer(this);
+    Timer1->setInterval(5000);
+    connect(Timer1, &QTimer::timeout, this, &TInfoBox::FormShow);
+    Timer1->start();
+
+    if (QScreen* screen = QGuiApplication::primaryScreen())
+        move(screen->availableGeometry().center() - rect().center());
+
+    FormCreate();
+}
+
+TInfoBox::~TInfoBox() = default;
+
+void TInfoBox::FormCreate()
+{
+    counter_.QueryFrequency(frequency_);
+    // Both numbers in full: a nanosecond counter passes 2^31 two seconds
+    // after boot, and a 32-bit display would wrap it.
+    SetLabelText(Label2, QStringLiteral("Frquenz: %1").arg(frequency_));
+}
+
+void TInfoBox::showEvent(QShowEvent* event)
+{
+    if (!event->spontaneous())
+        FormShow();
+    QDialog::showEvent(event);
+}
+
+void TInfoBox::FormShow()
+{
+    Label1->setText(kInfoText);
+    counter_.QueryCounter(position_);
+    SetLabelText(Label5, QStringLiteral("Aktuelle Position: %1").arg(position_));
+}
+
+void TInfoBox::OutButton1Click()
+{
+    accept();
+    OutButton1->SetMouseInside(false);
+}

@@ -1,0 +1,36 @@
+#include "ProtocolModel.h"
+
+ProtocolModel::ProtocolModel(QObject* parent)
+    : QAbstractListModel(parent)
+{
+}
+
+void ProtocolModel::Append(std::string_view line)
+{
+    const int row = static_cast<int>(lines_.Size());
+    beginInsertRows(QModelIndex(), row, row);
+    lines_.Append(line);
+    endInsertRows();
+}
+
+void ProtocolModel::Clear()
+{
+    if (lines_.Empty())
+        return;
+    beginResetModel();
+    lines_.Clear();
+    endResetModel();
+}
+
+int ProtocolModel::rowCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : static_cast<int>(lines_.Size());
+}
+
+QVariant ProtocolModel::data(const QModelIndex& index, int role) const
+{
+    if (role != Qt::DisplayRole || !index.isValid() || index.row() >= rowCount())
+        return {};
+    const std::string_view line = lines_.Line(static_cast<std::size_t>(index.row()));
+    return QString::fromLatin1(line.data(), static_cast<qsizetype>(line.size()));
+}

@@ -1,0 +1,48 @@
+#pragma once
+
+#include "core/ProtocolLine.h"
+
+#include <QWidget>
+
+class ProtocolModel;
+class QFileDialog;
+class QListView;
+class TOutButton;
+
+// The protocol window. Its list is the only store of the protocol's lines;
+// the window exists hidden from start-up, so lines gather whether or not it
+// was ever shown. Closing it only hides it.
+class TProtForm final : public QWidget {
+    Q_OBJECT
+
+public:
+    explicit TProtForm(QWidget* parent = nullptr);
+    ~TProtForm() override;
+
+    void AppendLine(const zeitquell::ProtocolLine& line);
+    const ProtocolModel& Lines() const { return *lines_; }
+
+    // Writes every line followed by CR LF, replacing the file whole or not at
+    // all; on failure it tells the user why and returns false.
+    bool SaveTo(const QString& fileName);
+
+    QListView* Protocol;
+    TOutButton* Exit;
+    TOutButton* Delete;
+    TOutButton* Save;
+    QFileDialog* SaveIt;
+
+public Q_SLOTS:
+    void FormShow();
+    void SaveClick();
+    void DeleteClick();
+    void ExitClick();
+    void ProtocolMouseUp();
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    ProtocolModel* lines_;
+};

@@ -1,0 +1,258 @@
+#include "TMainForm.h"
+
+#include "controls/Look.h"
+#include "controls/TBevel/TBevel.h"
+#include "controls/TImage/TImage.h"
+#include "controls/TOutButton/TOutButton.h"
+#include "controls/TPanel/TPanel.h"
+#include "core/Messages.h"
+#include "ui/ExceptionDisplay.h"
+#include "ui/Info/TInfoBox.h"
+#include "ui/List/TProtForm.h"
+
+#include <QAction>
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QGuiApplication>
+#include <QIcon>
+#include <QMenu>
+#include <QMessageBox>
+#include <QScreen>
+#include <QTimer>
+
+namespace {
+
+TOutButton* MakeButton(const QString& caption, const QRect& bounds, QWidget* parent)
+{
+    auto* button = new TOutButton(parent);
+    button->setGeometry(bounds);
+    button->SetCaption(caption);
+    button->SetColor(zeitquell::look::kNavy);
+    button->SetFontColor(zeitquell::look::kYellow);
+    button->setFont(zeitquell::look::FixedFont(11, true));
+    return button;
+}
+
+TPanel* MakePanel(const QString& text, const QRect& bounds, const QFont& font, QWidget* parent)
+{
+    auto* panel = new TPanel(parent);
+    panel->setGeometry(bounds);
+    panel->setFont(font);
+    QPalette palette = panel->palette();
+    palette.setColor(QPalette::WindowText, zeitquell::look::kBlack);
+    panel->setPalette(palette);
+    panel->SetText(text);
+    return panel;
+}
+
+QString FromAscii(const std::string& text)
+{
+    return QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+}  // namespace
+
+TMainForm::TMainForm(zeitquell::CounterSource& counter, QWidget* parent)
+    : QWidget(parent)
+    , clock_(counter)
+    , logic_(clock_, *this)
+{
+    setWindowTitle(QStringLiteral("Zeitquell 1:100"));
+    setWindowIcon(QIcon(QStringLiteral(":/zeitquell/icon32.png")));
+    setFont(zeitquell::look::SansFont(11));
+    setFixedSize(427, 363);
+    setWindowFlag(Qt::WindowMaximizeButtonHint, false);
+
+    // Pictures and bevels first: the panels and buttons lie above them.
+    Background = new TImage(QPixmap(QStringLiteral(":/zeitquell/texture.png")), this);
+    Background->setGeometry(rect());
+    Bevel1 = new TBevel(TBevel::Shape::LoweredBox, this);
+    Bevel1->setGeometry(80, 156, 266, 176);
+    Bevel2 = new TBevel(TBevel::Shape::LoweredTopLine, this);
+    Bevel2->setGeometry(82, 290, 263, 3);
+
+    Stop = MakeButton(QStringLiteral("Stop"), QRect(90, 226, 246, 26), this);
+    Stop->setEnabled(false);
+    TimePanel = MakePanel(QString::fromLatin1(zeitquell::kZeroTimeText), QRect(11, 11, 405, 80),
+        zeitquell::look::FixedFont(40, true), this);
+    Start = MakeButton(QStringLiteral("Start"), QRect(90, 164, 246, 26), this);
+    Reset = MakeButton(QStringLiteral("Reset"), QRect(90, 298, 246, 26), this);
+    Shot = MakeButton(QStringLiteral("Zwischenzeit"), QRect(90, 258, 246, 26), this);
+    Shot->setEnabled(false);
+    ShotPanel = MakePanel(QString::fromLatin1(zeitquell::kNoSplitText), QRect(80, 101, 266, 35),
+        zeitquell::look::FixedFont(21), this);
+    Autorun = MakeButton(QStringLiteral("Auto-Start"), QRect(90, 196, 246, 26), this);
+
+    Timer1 = new QTimer(this);
+    Timer1->setInterval(10);
+    Timer1->setTimerType(Qt::PreciseTimer);
+    AutorunTimer = new QTimer(this);
+    AutorunTimer->setInterval(1000);
+    AutorunTimer->setTimerType(Qt::PreciseTimer);
+
+    PopupMenu1 = new QMenu(this);
+    Protokoll = PopupMenu1->addAction(QStringLiteral("Protokoll anzeigen..."));
+    N2 = PopupMenu1->addSeparator();
+    N3 = PopupMenu1->addAction(QStringLiteral("Info..."));
+    N1 = PopupMenu1->addSeparator();
+    Beenden1 = PopupMenu1->addAction(QStringLiteral("Beenden"));
+    Beenden1->setShortcut(QKeySequence(Qt::ALT | Qt::Key_F4));
+    // Shown in the menu; added to the window as well so the shortcut works.
+    addAction(Beenden1);
+    TimePanel->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(TimePanel, &QWidget::customContextMenuRequested, this,
+        [this](const QPoint& position) { PopupMenu1->popup(TimePanel->mapToGlobal(position)); });
+
+    connect(Start, &TOutButton::Click, this, &TMainForm::StartClick);
+    connect(Stop, &TOutButton::Click, this, &TMainForm::StopClick);
+    connect(Reset, &TOutButton::Click, this, &TMainForm::ResetClick);
+    connect(Shot, &TOutButton::Click, this, &TMainForm::ShotClick);
+    connect(Autorun, &TOutButton::Click, this, &TMainForm::AutorunClick);
+    for (TOutButton* button : { Start, Stop, Reset, Shot, Autorun })
+        connect(button, &TOutButton::MouseUp, this, &TMainForm::StopMouseUp);
+    connect(Timer1, &QTimer::timeout, this, &TMainForm::Timer1Timer);
+    connect(AutorunTimer, &QTimer::timeout, this, &TMainForm::AutorunTimerTimer);
+    connect(Protokoll, &QAction::triggered, this, &TMainForm::ProtokollClick);
+    connect(N3, &QAction::triggered, this, &TMainForm::N3Click);
+    connect(Beenden1, &QAction::triggered, this, &TMainForm::Beenden1Click);
+
+    if (QScreen* screen = QGuiApplication::primaryScreen())
+        move(screen->availableGeometry().center() - rect().center());
+
+    // An error in the creation handler is shown, and start-up goes on.
+    try {
+        FormCreate();
+    } catch (const std::exception& error) {
+        ShowException(error);
+    }
+}
+
+TMainForm::~TMainForm() = default;
+
+void TMainForm::FormCreate()
+{
+    clockAvailable_ = clock_.Initialise();
+    if (clockAvailable_)
+        return;
+    QMessageBox::critical(this, QString::fromUtf8(zeitquell::kCounterMissingCaption),
+        QString::fromUtf8(zeitquell::kCounterMissingText) + u'\n' + QString::fromUtf8(zeitquell::kCounterMissingConsequence));
+    // A quit asked for before the event loop runs would be lost; queued, it
+    // ends the loop as soon as the loop starts.
+    QMetaObject::invokeMethod(QCoreApplication::instance(), &QCoreApplication::quit, Qt::QueuedConnection);
+}
+
+void TMainForm::StartClick()
+{
+    logic_.Start();
+}
+
+void TMainForm::StopClick()
+{
+    logic_.Stop();
+}
+
+void TMainForm::ResetClick()
+{
+    logic_.Reset();
+}
+
+void TMainForm::ShotClick()
+{
+    logic_.Split();
+}
+
+void TMainForm::AutorunClick()
+{
+    logic_.AutoStart();
+}
+
+void TMainForm::Timer1Timer()
+{
+    logic_.Refresh();
+}
+
+void TMainForm::AutorunTimerTimer()
+{
+    logic_.CountdownTick();
+}
+
+void TMainForm::StopMouseUp()
+{
+    const std::initializer_list<TOutButton*> buttons { Start, Stop, Reset, Shot, Autorun };
+    for (TOutButton* button : buttons)
+        button->SetMouseInside(false);
+    for (TOutButton* button : buttons)
+        button->repaint();
+}
+
+void TMainForm::ProtokollClick()
+{
+    if (ProtForm->isVisible()) {
+        ProtForm->raise();
+        ProtForm->activateWindow();
+    } else {
+        ProtForm->show();
+    }
+}
+
+void TMainForm::N3Click()
+{
+    InfoBox->exec();
+}
+
+void TMainForm::Beenden1Click()
+{
+    close();
+}
+
+void TMainForm::closeEvent(QCloseEvent* event)
+{
+    // Qt would go on while the protocol window is open; this window's
+    // closing ends the program.
+    event->accept();
+    QCoreApplication::quit();
+}
+
+void TMainForm::SetTimePanelText(const std::string& text)
+{
+    TimePanel->SetText(FromAscii(text));
+}
+
+void TMainForm::SetShotPanelText(const std::string& text)
+{
+    ShotPanel->SetText(FromAscii(text));
+}
+
+void TMainForm::SetButtonEnabled(zeitquell::Button button, bool enabled)
+{
+    switch (button) {
+    case zeitquell::Button::Start:
+        Start->setEnabled(enabled);
+        break;
+    case zeitquell::Button::Stop:
+        Stop->setEnabled(enabled);
+        break;
+    case zeitquell::Button::Shot:
+        Shot->setEnabled(enabled);
+        break;
+    case zeitquell::Button::Autorun:
+        Autorun->setEnabled(enabled);
+        break;
+    }
+}
+
+void TMainForm::SetTimerRunning(zeitquell::Timer timer, bool running)
+{
+    QTimer* which = timer == zeitquell::Timer::Timer1 ? Timer1 : AutorunTimer;
+    // start() on a running QTimer would restart its period; a timer that
+    // already runs keeps its phase.
+    if (!running)
+        which->stop();
+    else if (!which->isActive())
+        which->start();
+}
+
+void TMainForm::AppendProtocolLine(const zeitquell::ProtocolLine& line)
+{
+    ProtForm->AppendLine(line);
+}
