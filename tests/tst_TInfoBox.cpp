@@ -1,0 +1,73 @@
+#include "FakeCounter.h"
+#include "MouseEvents.h"
+#include "controls/TOutButton/TOutButton.h"
+#include "controls/TImage/TImage.h"
+#include "ui/Info/TInfoBox.h"
+
+#include <QLabel>
+#include <QTest>
+#include <QTimer>
+
+class TestTInfoBox : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void design();
+    void labelsAfterCreationShowAndTick();
+    void okEndsModalShowingAndLeavesButtonFlat();
+};
+
+void TestTInfoBox::design()
+{
+    FakeCounter counter;
+    TInfoBox box(counter);
+    QCOMPARE(box.size(), QSize(350, 273));
+    QVERIFY(box.windowFlags() & Qt::FramelessWindowHint);
+    QCOMPARE(box.windowTitle(), QStringLiteral("Info zu Zeitquell 1:100"));
+    QCOMPARE(box.OutButton1->geometry(), QRect(97, 237, 156, 26));
+    QCOMPARE(box.OutButton1->Caption(), QStringLiteral("OK"));
+    QCOMPARE(box.Label4->text(), QStringLiteral("Performance Counter:"));
+    QCOMPARE(box.Image1->size(), QSize(100, 80));
+    QVERIFY(box.Timer1->isActive());
+    QCOMPARE(box.Timer1->interval(), 5000);
+}
+
+void TestTInfoBox::labelsAfterCreationShowAndTick()
+{
+    // Both numbers are past 2^32, so a 32-bit display would show them wrapped.
+    FakeCounter counter(10'000'000'000);
+    counter.now = 5'000'000'000'123;
+    TInfoBox box(counter);
+    QCOMPARE(box.Label2->text(), QStringLiteral("Frquenz: 10000000000"));
+    QCOMPARE(box.Label1->text(), QStringLiteral("Text"));
+    QCOMPARE(box.Label5->text(), QStringLiteral("Frequenz: "));
+
+    box.show();
+    QCOMPARE(box.Label1->text(), QStringLiteral("Zeitquell 1:100\nby Merlaut\nTimer:\nPerformance Counter"));
+    QCOMPARE(box.Label5->text(), QStringLiteral("Aktuelle Position: 5000000000123"));
+
+    // Ticks refresh the position whether the box is shown or not; the
+    // frequency line never changes.
+    box.hide();
+    counter.now = 7'777'777'777'777;
+    box.Timer1->setInterval(1);
+    QTRY_COMPARE(box.Label5->text(), QStringLiteral("Aktuelle Position: 7777777777777"));
+    QCOMPARE(box.Label2->text(), QStringLiteral("Frquenz: 10000000000"));
+}
+
+void TestTInfoBox::okEndsModalShowingAndLeavesButtonFlat()
+{
+    FakeCounter counter;
+    TInfoBox box(counter);
+    QTimer::singleShot(0, &box, [&box]() {
+        QVERIFY(box.isVisible());
+        mouse::Click(box.OutButton1);
+    });
+    QCOMPARE(box.exec(), int(QDialog::Accepted));
+    QVERIFY(!box.isVisible());
+    QVERIFY(!box.OutButton1->MouseInside());
+    QVERIFY(!box.OutButton1->Pressed());
+}
+
+QTEST_MAIN(TestTInfoBox)
+#include "tst_TInfoBox.moc"

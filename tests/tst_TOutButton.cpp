@@ -1,0 +1,272 @@
+#include "MouseEvents.h"
+#include "controls/Look.h"
+#include "controls/TOutButton/TOutButton.h"
+
+#include <QImage>
+#include <QSignalSpy>
+#include <QTest>
+
+namespace {
+
+constexpr int kWidth = 100;
+constexpr int kHeight = 40;
+
+struct Looks {
+    QColor face;
+    QColor light;
+    QColor dark;
+};
+
+// The bounding box of the caption's pixels: whatever is neither the button's
+// colour nor an edge colour, inside the edges.
+QRect CaptionBox(const QImage& image, const QColor& face)
+{
+    QRect box;
+    for (int y = 1; y < image.height() - 1; ++y) {
+        for (int x = 1; x < image.width() - 1; ++x) {
+            if (image.pixel(x, y) != face.rgb())
+                box |= QRect(x, y, 1, 1);
+        }
+    }
+    return box;
+}
+
+bool HasColour(const QImage& image, const QColor& colour)
+{
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            if (image.pixel(x, y) == colour.rgb())
+                return true;
+    return false;
+}
+
+}  // namespace
+
+class TestTOutButton : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void init();
+    void cleanup();
+    void defaults();
+    void hoverBounds_data();
+    void hoverBounds();
+    void leavingDropsRaisedLook();
+    void looks();
+    void disabledIsFlatAndGrey();
+    void presses_data();
+    void presses();
+    void doubleClickRunsOnce();
+    void mouseUpHandlerSeesPressedFlag();
+    void setMouseInsideRepaintsAtOnce();
+
+private:
+    QImage Grab() const { return button_->grab().toImage().convertToFormat(QImage::Format_RGB32); }
+
+    TOutButton* button_ = nullptr;
+};
+
+void TestTOutButton::init()
+{
+    button_ = new TOutButton;
+    button_->resize(kWidth, kHeight);
+    button_->SetColor(zeitquell::look::kNavy);
+    button_->SetFontColor(zeitquell::look::kYellow);
+    button_->SetCaption(QStringLiteral("Zwischenzeit"));
+    button_->setFont(zeitquell::look::FixedFont(11, true));
+}
+
+void TestTOutButton::cleanup()
+{
+    delete button_;
+}
+
+void TestTOutButton::defaults()
+{
+    TOutButton plain;
+    QCOMPARE(plain.size(), QSize(26, 26));
+    QCOMPARE(plain.Color(), plain.palette().color(QPalette::Button));
+    QCOMPARE(plain.focusPolicy(), Qt::NoFocus);
+    QVERIFY(plain.hasMouseTracking());
+    QVERIFY(!plain.Pressed());
+    QVERIFY(!plain.MouseInside());
+}
+
+void TestTOutButton::hoverBounds_data()
+{
+    QTest::addColumn<QPoint>("position");
+    QTest::addColumn<bool>("inside");
+
+    QTest::addRow("x = 4") << QPoint(4, 20) << false;
+    QTest::addRow("x = 5") << QPoint(5, 20) << true;
+    QTest::addRow("x = CW - 5") << QPoint(kWidth - 5, 20) << true;
+    QTest::addRow("x = CW - 4") << QPoint(kWidth - 4, 20) << false;
+    QTest::addRow("y = 4") << QPoint(50, 4) << false;
+    QTest::addRow("y = 5") << QPoint(50, 5) << true;
+    QTest::addRow("y = CH - 5") << QPoint(50, kHeight - 5) << true;
+    QTest::addRow("y = CH - 4") << QPoint(50, kHeight - 4) << false;
+    QTest::addRow("corner 5, 5") << QPoint(5, 5) << true;
+    QTest::addRow("far outside, held") << QPoint(-300, 900) << false;
+}
+
+void TestTOutButton::hoverBounds()
+{
+    QFETCH(QPoint, position);
+    QFETCH(bool, inside);
+    // Come from the opposite state, so the row proves the flag changes.
+    mouse::Move(button_, inside ? QPoint(0, 0) : QPoint(50, 20));
+    QCOMPARE(button_->MouseInside(), !inside);
+    QSignalSpy moves(button_, &TOutButton::MouseMove);
+    mouse::Move(button_, position);
+    QCOMPARE(button_->MouseInside(), inside);
+    QCOMPARE(moves.count(), 1);
+}
+
+void TestTOutButton::leavingDropsRaisedLook()
+{
+    mouse::Move(button_, QPoint(50, 20));
+    QVERIFY(button_->MouseInside());
+    QEvent leave(QEvent::Leave);
+    QCoreApplication::sendEvent(button_, &leave);
+    QVERIFY(!button_->MouseInside());
+    QCOMPARE(Grab().pixel(kWidth - 1, 0), zeitquell::look::kNavy.rgb());
+}
+
+void TestTOutButton::looks()
+{
+    const QColor navy = zeitquell::look::kNavy;
+    const QColor light = button_->palette().color(QPalette::Light);
+    const QColor dark = button_->palette().color(QPalette::Dark);
+    QVERIFY(light != dark);
+
+    const QImage flat = Grab();
+    for (QPoint corner : { QPoint(0, 0), QPoint(kWidth - 1, 0), QPoint(0, kHeight - 1), QPoint(kWidth - 1, kHeight - 1) })
+        QCOMPARE(flat.pixel(corner), navy.rgb());
+    QVERIFY(HasColour(flat, zeitquell::look::kYellow));
+    const QRect flatCaption = CaptionBox(flat, navy);
+    QVERIFY(!flatCaption.isEmpty());
+
+    mouse::Move(button_, QPoint(50, 20));
+    const QImage raised = Grab();
+    QCOMPARE(raised.pixel(0, 0), light.rgb());
+    QCOMPARE(raised.pixel(kWidth - 2, 0), light.rgb());
+    QCOMPARE(raised.pixel(kWidth - 1, 0), dark.rgb());  // top-right belongs to the right edge
+    QCOMPARE(raised.pixel(0, kHeight - 1), light.rgb());  // bottom-left belongs to the left edge
+    QCOMPARE(raised.pixel(1, kHeight - 1), dark.rgb());
+    QCOMPARE(raised.pixel(kWidth - 1, kHeight - 1), dark.rgb());
+    QCOMPARE(CaptionBox(raised, navy), flatCaption.translated(-1, -1));
+
+    mouse::Press(button_, QPoint(50, 20));
+    const QImage sunken = Grab();
+    QCOMPARE(sunken.pixel(0, 0), dark.rgb());
+    QCOMPARE(sunken.pixel(kWidth - 1, 0), light.rgb());
+    QCOMPARE(sunken.pixel(0, kHeight - 1), dark.rgb());
+    QCOMPARE(sunken.pixel(kWidth - 1, kHeight - 1), light.rgb());
+    QCOMPARE(CaptionBox(sunken, navy), flatCaption.translated(1, 1));
+}
+
+void TestTOutButton::disabledIsFlatAndGrey()
+{
+    mouse::Move(button_, QPoint(50, 20));
+    mouse::Press(button_, QPoint(50, 20));
+    button_->setEnabled(false);
+    const QImage image = Grab();
+    QCOMPARE(image.pixel(0, 0), zeitquell::look::kNavy.rgb());
+    QCOMPARE(image.pixel(kWidth - 1, kHeight - 1), zeitquell::look::kNavy.rgb());
+    QVERIFY(HasColour(image, zeitquell::look::kDisabledGrey));
+    QVERIFY(!HasColour(image, zeitquell::look::kYellow));
+}
+
+void TestTOutButton::presses_data()
+{
+    QTest::addColumn<int>("button");
+    QTest::addColumn<QPoint>("releaseAt");
+    QTest::addColumn<bool>("pressedWhileHeld");
+    QTest::addColumn<int>("clicks");
+
+    QTest::addRow("left, released inside") << int(Qt::LeftButton) << QPoint(50, 20) << true << 1;
+    QTest::addRow("left, released on the edge band") << int(Qt::LeftButton) << QPoint(1, 1) << true << 1;
+    QTest::addRow("left, released outside") << int(Qt::LeftButton) << QPoint(150, 20) << true << 0;
+    QTest::addRow("right") << int(Qt::RightButton) << QPoint(50, 20) << false << 0;
+    QTest::addRow("middle") << int(Qt::MiddleButton) << QPoint(50, 20) << false << 0;
+}
+
+void TestTOutButton::presses()
+{
+    QFETCH(int, button);
+    QFETCH(QPoint, releaseAt);
+    QFETCH(bool, pressedWhileHeld);
+    QFETCH(int, clicks);
+
+    QSignalSpy clicked(button_, &TOutButton::Click);
+    QSignalSpy downs(button_, &TOutButton::MouseDown);
+    QSignalSpy ups(button_, &TOutButton::MouseUp);
+    const auto which = Qt::MouseButton(button);
+    mouse::Move(button_, QPoint(50, 20));
+    mouse::Press(button_, QPoint(50, 20), which);
+    QCOMPARE(button_->Pressed(), pressedWhileHeld);
+    mouse::Move(button_, releaseAt, which);
+    mouse::Release(button_, releaseAt, which);
+    QVERIFY(!button_->Pressed());
+    QCOMPARE(clicked.count(), clicks);
+    QCOMPARE(downs.count(), 1);
+    QCOMPARE(ups.count(), 1);
+}
+
+void TestTOutButton::doubleClickRunsOnce()
+{
+    QSignalSpy clicked(button_, &TOutButton::Click);
+    QSignalSpy ups(button_, &TOutButton::MouseUp);
+    const QPoint at(50, 20);
+    mouse::Move(button_, at);
+    mouse::Press(button_, at);
+    mouse::Release(button_, at);
+    mouse::DoubleClickPress(button_, at);
+    QVERIFY(button_->Pressed());
+    QCOMPARE(Grab().pixel(0, 0), button_->palette().color(QPalette::Dark).rgb());  // sunken
+    mouse::Release(button_, at);
+    QCOMPARE(clicked.count(), 1);
+    QCOMPARE(ups.count(), 2);
+    QVERIFY(!button_->Pressed());
+}
+
+void TestTOutButton::mouseUpHandlerSeesPressedFlag()
+{
+    QList<bool> pressedInHandler;
+    QList<QString> order;
+    connect(button_, &TOutButton::Click, this, [&]() { order << QStringLiteral("click"); });
+    connect(button_, &TOutButton::MouseUp, this, [&]() {
+        order << QStringLiteral("up");
+        pressedInHandler << button_->Pressed();
+    });
+    mouse::Click(button_, QPoint(50, 20));
+    QCOMPARE(order, (QList<QString> { QStringLiteral("click"), QStringLiteral("up") }));
+    QCOMPARE(pressedInHandler, QList<bool> { true });
+    QVERIFY(!button_->Pressed());
+}
+
+void TestTOutButton::setMouseInsideRepaintsAtOnce()
+{
+    button_->show();
+    QVERIFY(QTest::qWaitForWindowExposed(button_));
+    int paints = 0;
+    struct PaintCounter : QObject {
+        int* count;
+        explicit PaintCounter(int* c) : count(c) { }
+        bool eventFilter(QObject*, QEvent* event) override
+        {
+            if (event->type() == QEvent::Paint)
+                ++*count;
+            return false;
+        }
+    } counter(&paints);
+    button_->installEventFilter(&counter);
+    QVERIFY(button_->SetMouseInside(true));
+    QCOMPARE(paints, 1);  // painted before returning, not merely scheduled
+    QVERIFY(!button_->SetMouseInside(false));
+    QCOMPARE(paints, 2);
+    button_->removeEventFilter(&counter);
+}
+
+QTEST_MAIN(TestTOutButton)
+#include "tst_TOutButton.moc"

@@ -1,0 +1,306 @@
+#include "ModalHelper.h"
+#include "MouseEvents.h"
+#include "controls/TOutButton/TOutButton.h"
+#include "ui/List/ProtocolModel.h"
+#include "ui/List/TProtForm.h"
+
+#include <QAbstractButton>
+#include <QDir>
+#include <QFile>
+#include <QFileDialog>
+#include <QLineEdit>
+#include <QListView>
+#include <QMessageBox>
+#include <QScreen>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <memory>
+
+namespace {
+
+// Start, a split, Stop, Reset and an auto-start, as the stopwatch writes them.
+const QList<QByteArray> kSession = {
+    "--- Start ---", "00:00:03,27 (Zw.Z. 1)", "00:00:05,80 (Stop)", "--- Reset ---", "",
+    "Autostart-Sequenz eingeleitet", "--- Start ---",
+};
+
+QByteArray ReadAll(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return "<unreadable>";
+    return file.readAll();
+}
+
+void WriteFile(const QString& path, const QByteArray& bytes)
+{
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    QCOMPARE(file.write(bytes), bytes.size());
+}
+
+// Fills the save dialog's name and accepts it, from inside its event loop.
+void AnswerSaveDialog(const QString& fileName)
+{
+    WhenModal([fileName](QWidget* modal) {
+        auto* dialog = qobject_cast<QFileDialog*>(modal);
+        QVERIFY(dialog);
+        auto* edit = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+        QVERIFY(edit);
+        edit->setText(fileName);
+        QTimer::singleShot(0, edit, [edit]() { QTest::keyClick(edit, Qt::Key_Return); });
+    });
+}
+
+}  // namespace
+
+class TestTProtForm : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void init();
+    void cleanup();
+    void design();
+    void linesAppendedWhileHiddenAreShown();
+    void savesEveryLineWithCrLf();
+    void savesEmptyProtocolAsEmptyFile();
+    void saveDialogWritesChosenFileAndAddsSuffix();
+    void overwriteAsksAndReplaces();
+    void cancelWritesNothing();
+    void failedSaveTellsWhyAndLosesNothing_data();
+    void failedSaveTellsWhyAndLosesNothing();
+    void deleteClearsAndCloseHidesKeepingLines();
+    void movesToCornerOnEveryShowKeepingSize();
+    void releaseOverListOrButtonDropsHover();
+
+private:
+    void AppendSession()
+    {
+        for (const QByteArray& line : kSession)
+            form_->AppendLine(line.toStdString());
+    }
+
+    TProtForm* form_ = nullptr;
+    // A fresh folder for every test function.
+    std::unique_ptr<QTemporaryDir> dirHolder_;
+    QDir dir_;
+};
+
+void TestTProtForm::init()
+{
+    form_ = new TProtForm;
+    dirHolder_ = std::make_unique<QTemporaryDir>();
+    QVERIFY(dirHolder_->isValid());
+    dir_.setPath(dirHolder_->path());
+}
+
+void TestTProtForm::cleanup()
+{
+    delete form_;
+}
+
+void TestTProtForm::design()
+{
+    QCOMPARE(form_->windowTitle(), QStringLiteral("Zeitquell 1:100 Protokoll"));
+    QCOMPARE(form_->Save->Caption(), QStringLiteral("Speichern..."));
+    QCOMPARE(form_->Delete->Caption(), QStringLiteral("Löschen"));
+    QCOMPARE(form_->Exit->Caption(), QStringLiteral("Schließen"));
+    QCOMPARE(form_->SaveIt->windowTitle(), QStringLiteral("Protokoll speichern"));
+    QCOMPARE(form_->SaveIt->nameFilters(), QStringList { QStringLiteral("Textdateien (*.txt)") });
+    QCOMPARE(form_->SaveIt->defaultSuffix(), QStringLiteral("txt"));
+    QVERIFY(!form_->SaveIt->testOption(QFileDialog::DontConfirmOverwrite));
+
+    form_->show();
+    QVERIFY(QTest::qWaitForWindowExposed(form_));
+    // Buttons from top to bottom below the list, each 20 high and full width.
+    QCOMPARE(form_->Save->height(), 20);
+    QCOMPARE(form_->Save->width(), form_->width());
+    QVERIFY(form_->Protocol->geometry().bottom() < form_->Save->y());
+    QVERIFY(form_->Save->y() < form_->Delete->y());
+    QVERIFY(form_->Delete->y() < form_->Exit->y());
+    QCOMPARE(form_->Exit->geometry().bottom(), form_->height() - 1);
+}
+
+void TestTProtForm::linesAppendedWhileHiddenAreShown()
+{
+    AppendSession();
+    QVERIFY(!form_->isVisible());
+    form_->show();
+    QAbstractItemModel* model = form_->Protocol->model();
+    QCOMPARE(model->rowCount(), kSession.size());
+    for (int row = 0; row < kSession.size(); ++row)
+        QCOMPARE(model->index(row, 0).data().toString(), QString::fromLatin1(kSession[row]));
+}
+
+void TestTProtForm::savesEveryLineWithCrLf()
+{
+    AppendSession();
+    const QString path = dir_.filePath(QStringLiteral("session.txt"));
+    QVERIFY(form_->SaveTo(path));
+    QCOMPARE(ReadAll(path),
+        QByteArray("--- Start ---\r\n00:00:03,27 (Zw.Z. 1)\r\n00:00:05,80 (Stop)\r\n--- Reset ---\r\n\r\n"
+                   "Autostart-Sequenz eingeleitet\r\n--- Start ---\r\n"));
+    QCOMPARE(form_->Lines().rowCount(), kSession.size());
+}
+
+void TestTProtForm::savesEmptyProtocolAsEmptyFile()
+{
+    const QString path = dir_.filePath(QStringLiteral("empty.txt"));
+    WriteFile(path, "old content");
+    QVERIFY(form_->SaveTo(path));
+    QVERIFY(QFile::exists(path));
+    QCOMPARE(ReadAll(path), QByteArray());
+}
+
+void TestTProtForm::saveDialogWritesChosenFileAndAddsSuffix()
+{
+    AppendSession();
+    // A folder with umlauts: names are not mangled on the way to the disk.
+    QVERIFY(dir_.mkdir(QStringLiteral("Läufe Größe")));
+    const QString base = dir_.filePath(QStringLiteral("Läufe Größe/lauf"));
+    AnswerSaveDialog(base);
+    form_->SaveClick();
+    QCOMPARE(ReadAll(base + QStringLiteral(".txt")).count("\r\n"), kSession.size());
+}
+
+void TestTProtForm::overwriteAsksAndReplaces()
+{
+    const QString path = dir_.filePath(QStringLiteral("twice.txt"));
+    form_->AppendLine("first");
+    AnswerSaveDialog(path);
+    form_->SaveClick();
+    QCOMPARE(ReadAll(path), QByteArray("first\r\n"));
+
+    form_->AppendLine("second");
+    bool asked = false;
+    AnswerSaveDialog(path);
+    // The overwrite question opens from within the dialog once it is accepted.
+    QTimer::singleShot(0, this, [&asked]() {
+        auto* poll = new QTimer(qApp);
+        connect(poll, &QTimer::timeout, poll, [poll, &asked]() {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (!box || !box->isVisible())
+                return;
+            poll->stop();
+            poll->deleteLater();
+            asked = true;
+            box->button(QMessageBox::Yes)->click();
+        });
+        poll->start(10);
+    });
+    form_->SaveClick();
+    QVERIFY(asked);
+    QCOMPARE(ReadAll(path), QByteArray("first\r\nsecond\r\n"));
+}
+
+void TestTProtForm::cancelWritesNothing()
+{
+    AppendSession();
+    WhenModal([](QWidget* modal) { qobject_cast<QDialog*>(modal)->reject(); });
+    form_->SaveClick();
+    QCOMPARE(dir_.entryList(QDir::NoDotAndDotDot | QDir::AllEntries), QStringList());
+    QCOMPARE(form_->Lines().rowCount(), kSession.size());
+}
+
+void TestTProtForm::failedSaveTellsWhyAndLosesNothing_data()
+{
+    QTest::addColumn<QString>("target");
+    QTest::addColumn<QString>("reason");
+
+    QTest::addRow("missing folder") << QStringLiteral("nowhere/protocol.txt") << QStringLiteral("existiert nicht");
+    QTest::addRow("path under a regular file") << QStringLiteral("plain.txt/protocol.txt")
+                                               << QStringLiteral("ist eine Datei, kein Ordner");
+    QTest::addRow("folder as target") << QStringLiteral("folder") << QStringLiteral("Das Ziel ist ein Ordner");
+}
+
+void TestTProtForm::failedSaveTellsWhyAndLosesNothing()
+{
+    QFETCH(QString, target);
+    QFETCH(QString, reason);
+
+    const QString plain = dir_.filePath(QStringLiteral("plain.txt"));
+    WriteFile(plain, "keep me\r\n");
+    QVERIFY(dir_.mkpath(QStringLiteral("folder/inside")));
+    AppendSession();
+
+    const QString path = dir_.filePath(target);
+    QString message;
+    WhenModal([&message](QWidget* modal) {
+        auto* box = qobject_cast<QMessageBox*>(modal);
+        QVERIFY(box);
+        QCOMPARE(box->icon(), QMessageBox::Critical);
+        message = box->text();
+        box->accept();
+    });
+    QVERIFY(!form_->SaveTo(path));
+
+    QVERIFY2(message.contains(QDir::toNativeSeparators(path)), qPrintable(message));
+    QVERIFY2(message.contains(reason), qPrintable(message));
+    QCOMPARE(form_->Lines().rowCount(), kSession.size());
+    QCOMPARE(ReadAll(plain), QByteArray("keep me\r\n"));
+    QVERIFY(QFileInfo(dir_.filePath(QStringLiteral("folder/inside"))).isDir());
+    // No temporary file is left behind anywhere.
+    QCOMPARE(dir_.entryList(QDir::NoDotAndDotDot | QDir::AllEntries),
+        (QStringList { QStringLiteral("folder"), QStringLiteral("plain.txt") }));
+}
+
+void TestTProtForm::deleteClearsAndCloseHidesKeepingLines()
+{
+    form_->show();
+    AppendSession();
+    mouse::Click(form_->Exit);
+    QVERIFY(!form_->isVisible());
+    QCOMPARE(form_->Lines().rowCount(), kSession.size());
+
+    form_->show();
+    mouse::Click(form_->Delete);
+    QCOMPARE(form_->Lines().rowCount(), 0);
+    mouse::Click(form_->Delete);  // on an empty list: nothing happens
+    QCOMPARE(form_->Lines().rowCount(), 0);
+    QVERIFY(form_->isVisible());
+}
+
+void TestTProtForm::movesToCornerOnEveryShowKeepingSize()
+{
+    const QPoint corner = form_->screen()->geometry().topLeft();
+    form_->move(300, 200);
+    form_->show();
+    QVERIFY(QTest::qWaitForWindowExposed(form_));
+    QCOMPARE(form_->pos(), corner);
+
+    form_->move(250, 150);
+    form_->resize(320, 280);
+    QTRY_COMPARE(form_->pos(), QPoint(250, 150));
+    form_->hide();
+    form_->show();
+    QTRY_COMPARE(form_->pos(), corner);
+    QCOMPARE(form_->size(), QSize(320, 280));
+}
+
+void TestTProtForm::releaseOverListOrButtonDropsHover()
+{
+    form_->show();
+    QVERIFY(QTest::qWaitForWindowExposed(form_));
+    const auto hoverAll = [this]() {
+        for (TOutButton* button : { form_->Save, form_->Delete, form_->Exit })
+            button->SetMouseInside(true);
+    };
+    const auto noneRaised = [this]() {
+        return !form_->Save->MouseInside() && !form_->Delete->MouseInside() && !form_->Exit->MouseInside();
+    };
+
+    hoverAll();
+    QWidget* viewport = form_->Protocol->viewport();
+    mouse::Press(viewport, QPoint(10, 10));
+    mouse::Release(viewport, QPoint(10, 10));
+    QVERIFY(noneRaised());
+
+    hoverAll();
+    mouse::Press(form_->Delete, QPoint(1, 1), Qt::RightButton);
+    mouse::Release(form_->Delete, QPoint(1, 1), Qt::RightButton);
+    QVERIFY(noneRaised());
+}
+
+QTEST_MAIN(TestTProtForm)
+#include "tst_TProtForm.moc"
