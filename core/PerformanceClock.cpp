@@ -59,6 +59,10 @@ void PerformanceClock::MarkFresh()
 
 std::uint32_t PerformanceClock::Read()
 {
+    // Not initialised (the program is ending because the counter failed):
+    // no time has passed, rather than a division by zero.
+    if (frequency_ == 0)
+        return lastElapsed_ = 0;
     // Dividing by frequency / 100 would drop its remainder and run fast on a
     // counter whose frequency is not a multiple of 100. Scaling by 100 first
     // is exact; the 128-bit product cannot overflow. For a multiple of 100 the

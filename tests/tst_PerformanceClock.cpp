@@ -55,6 +55,14 @@ void TestPerformanceClock::initialise()
     QCOMPARE(clock.Initialise(), usable);
     QCOMPARE(clock.TicksPerHundredth(), ticksPerHundredth);
     QVERIFY(clock.FreshStart());
+
+    // An unusable clock reads zero instead of dividing by zero.
+    clock.StartOrResume();
+    counter.Advance(1'000'000'000);
+    if (!usable)
+        QCOMPARE(clock.Read(), 0u);
+    else
+        QVERIFY(clock.Read() > 0);
 }
 
 void TestPerformanceClock::readsExactHundredths_data()

@@ -5,6 +5,7 @@
 #include "controls/TImage/TImage.h"
 #include "controls/TOutButton/TOutButton.h"
 #include "core/CounterSource.h"
+#include "ui/ExceptionDisplay.h"
 
 #include <QGuiApplication>
 #include <QLabel>
@@ -83,7 +84,12 @@ TInfoBox::TInfoBox(zeitquell::CounterSource& counter, QWidget* parent)
     if (QScreen* screen = QGuiApplication::primaryScreen())
         move(screen->availableGeometry().center() - rect().center());
 
-    FormCreate();
+    // An error in the creation handler is shown, and start-up goes on.
+    try {
+        FormCreate();
+    } catch (const std::exception& error) {
+        ShowException(error);
+    }
 }
 
 TInfoBox::~TInfoBox() = default;

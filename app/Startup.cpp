@@ -1,0 +1,47 @@
+#include "Startup.h"
+
+#include "ui/ExceptionDisplay.h"
+#include "ui/Info/TInfoBox.h"
+#include "ui/List/TProtForm.h"
+#include "ui/main_window/TMainForm.h"
+
+#include <QApplication>
+#include <QLibraryInfo>
+#include <QTranslator>
+
+#include <exception>
+
+int RunZeitquell(zeitquell::CounterSource& counter)
+{
+    // The task bar shows the main window's title. The application's display
+    // name stays unset: Qt would append it to every other window's title.
+    QApplication::setApplicationName(QStringLiteral("zeitquell"));
+    QGuiApplication::setDesktopFileName(QStringLiteral("de.zeitquell.Zeitquell"));
+
+    // Qt's own dialogs and buttons speak German, whatever the locale.
+    QTranslator qtTranslation;
+    if (qtTranslation.load(QStringLiteral("qtbase_de"), QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        QCoreApplication::installTranslator(&qtTranslation);
+
+    TMainForm mainForm(counter);
+    TProtForm protForm;
+    TInfoBox infoBox(counter);
+    mainForm.ProtForm = &protForm;
+    mainForm.InfoBox = &infoBox;
+
+    mainForm.show();
+    const int result = QApplication::exec();
+    QCoreApplication::removeTranslator(&qtTranslation);
+    // Ending because the counter is missing is a failure, not a normal close.
+    return mainForm.ClockAvailable() ? result : 1;
+}
+
+int RunGuarded(const std::function<int()>& startup)
+{
+    try {
+        return startup();
+    } catch (const std::exception& error) {
+        ShowException(error);
+        return 1;
+    }
+}

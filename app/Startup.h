@@ -1,0 +1,16 @@
+#pragma once
+
+#include <functional>
+
+namespace zeitquell {
+class CounterSource;
+}
+
+// Creates the three windows in order on the given counter, runs the event
+// loop until the main window closes, and returns the program's exit code:
+// 0 after a normal close, 1 when the counter could not be used.
+int RunZeitquell(zeitquell::CounterSource& counter);
+
+// Runs start-up; an exception that escapes it is shown to the user and
+// makes the exit code 1.
+int RunGuarded(const std::function<int()>& startup);

@@ -1,0 +1,139 @@
+#include "FakeCounter.h"
+#include "ModalHelper.h"
+#include "app/Startup.h"
+#include "app/ZeitquellApplication.h"
+#include "ui/List/TProtForm.h"
+#include "ui/main_window/TMainForm.h"
+
+#include <QAction>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTest>
+
+#include <stdexcept>
+
+namespace {
+
+// Throws from its event handler, as a failing slot would.
+class Faulty final : public QObject {
+public:
+    bool event(QEvent* event) override
+    {
+        if (event->type() == QEvent::User)
+            throw std::runtime_error("Datei nicht gefunden");
+        return QObject::event(event);
+    }
+};
+
+template <typename T>
+T* FindTopLevel()
+{
+    for (QWidget* widget : QApplication::topLevelWidgets())
+        if (auto* found = qobject_cast<T*>(widget))
+            return found;
+    return nullptr;
+}
+
+// Fails the test instead of hanging when a loop never ends.
+struct LoopGuard {
+    LoopGuard()
+    {
+        timer.setSingleShot(true);
+        QObject::connect(&timer, &QTimer::timeout, []() { QCoreApplication::exit(99); });
+        timer.start(10000);
+    }
+    QTimer timer;
+};
+
+}  // namespace
+
+class TestStartup : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void exceptionInHandlerIsShownAndLoopGoesOn();
+    void normalCloseReturnsZero();
+    void missingCounterReturnsOne();
+    void exceptionEscapingStartupIsShownAndReturnsOne();
+};
+
+void TestStartup::exceptionInHandlerIsShownAndLoopGoesOn()
+{
+    Faulty faulty;
+    QString text;
+    QString title;
+    WhenModal([&](QWidget* modal) {
+        auto* box = qobject_cast<QMessageBox*>(modal);
+        QVERIFY(box);
+        QCOMPARE(box->icon(), QMessageBox::Critical);
+        text = box->text();
+        title = box->windowTitle();
+        box->accept();
+        // The loop is still there to run this.
+        QTimer::singleShot(0, qApp, []() { QCoreApplication::exit(7); });
+    });
+    QCoreApplication::postEvent(&faulty, new QEvent(QEvent::User));
+    LoopGuard guard;
+    QCOMPARE(QCoreApplication::exec(), 7);
+    QCOMPARE(text, QStringLiteral("Datei nicht gefunden."));
+    QCOMPARE(title, QStringLiteral("Zeitquell 1:100"));
+}
+
+void TestStartup::normalCloseReturnsZero()
+{
+    FakeCounter counter;
+    bool sawWindows = false;
+    QTimer::singleShot(0, qApp, [&sawWindows]() {
+        auto* main = FindTopLevel<TMainForm>();
+        auto* protocol = FindTopLevel<TProtForm>();
+        sawWindows = main && main->isVisible() && protocol && !protocol->isVisible();
+        if (!main)
+            return;
+        // German library texts: the translation was loaded before any window.
+        QCOMPARE(QCoreApplication::translate("QPlatformTheme", "Cancel"), QStringLiteral("Abbrechen"));
+        main->Protokoll->trigger();
+        main->close();
+    });
+    LoopGuard guard;
+    QCOMPARE(RunZeitquell(counter), 0);
+    QVERIFY(sawWindows);
+    QCOMPARE(QGuiApplication::desktopFileName(), QStringLiteral("de.zeitquell.Zeitquell"));
+    QVERIFY(QGuiApplication::applicationDisplayName() == QCoreApplication::applicationName());
+}
+
+void TestStartup::missingCounterReturnsOne()
+{
+    FakeCounter missing;
+    missing.frequencyAvailable = false;
+    bool shown = false;
+    WhenModal([&shown](QWidget* modal) {
+        shown = qobject_cast<QMessageBox*>(modal) != nullptr;
+        qobject_cast<QDialog*>(modal)->accept();
+    });
+    LoopGuard guard;
+    QCOMPARE(RunZeitquell(missing), 1);
+    QVERIFY(shown);
+}
+
+void TestStartup::exceptionEscapingStartupIsShownAndReturnsOne()
+{
+    QString text;
+    WhenModal([&text](QWidget* modal) {
+        auto* box = qobject_cast<QMessageBox*>(modal);
+        QVERIFY(box);
+        text = box->text();
+        box->accept();
+    });
+    const int result = RunGuarded([]() -> int { throw std::runtime_error("Kein Speicher"); });
+    QCOMPARE(result, 1);
+    QCOMPARE(text, QStringLiteral("Kein Speicher."));
+}
+
+int main(int argc, char** argv)
+{
+    ZeitquellApplication app(argc, argv);
+    TestStartup test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_Startup.moc"

@@ -1,0 +1,347 @@
+#include "FakeCounter.h"
+#include "ModalHelper.h"
+#include "MouseEvents.h"
+#include "controls/TOutButton/TOutButton.h"
+#include "controls/TPanel/TPanel.h"
+#include "ui/Info/TInfoBox.h"
+#include "ui/List/ProtocolModel.h"
+#include "ui/List/TProtForm.h"
+#include "ui/main_window/TMainForm.h"
+
+#include <QAction>
+#include <QMenu>
+#include <QMessageBox>
+#include <QTest>
+#include <QTimer>
+
+#include <memory>
+
+namespace {
+
+struct Program {
+    explicit Program(FakeCounter& counter)
+        : main(counter)
+        , info(counter)
+    {
+        main.ProtForm = &protocol;
+        main.InfoBox = &info;
+    }
+
+    QStringList Lines() const
+    {
+        QStringList lines;
+        const auto& model = protocol.Lines();
+        for (int row = 0; row < model.rowCount(); ++row)
+            lines << model.index(row, 0).data().toString();
+        return lines;
+    }
+
+    QList<TOutButton*> Buttons() const { return { main.Start, main.Stop, main.Reset, main.Shot, main.Autorun }; }
+
+    TMainForm main;
+    TProtForm protocol;
+    TInfoBox info;
+};
+
+}  // namespace
+
+class TestTMainForm : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void init();
+    void cleanup();
+    void design();
+    void clickRunsOperationAndLeavesButtonsFlat_data();
+    void clickRunsOperationAndLeavesButtonsFlat();
+    void timersDriveDisplayAndCountdown();
+    void doubleClickTakesOneSplit();
+    void buttonsIgnoreKeys();
+    void contextMenuOnlyOnTimeDisplay();
+    void protocolMenuShowsThenOnlyRaises();
+    void infoMenuShowsBoxModally();
+    void secondAutoStartKeepsCountdownPhase();
+    void closingMainWindowEndsLoopWithProtocolOpen();
+    void missingCounterShowsMessageAndEndsLoop();
+
+private:
+    std::unique_ptr<FakeCounter> counter_;
+    std::unique_ptr<Program> program_;
+};
+
+void TestTMainForm::init()
+{
+    counter_ = std::make_unique<FakeCounter>();
+    program_ = std::make_unique<Program>(*counter_);
+}
+
+void TestTMainForm::cleanup()
+{
+    program_.reset();
+    counter_.reset();
+}
+
+void TestTMainForm::design()
+{
+    TMainForm& main = program_->main;
+    QCOMPARE(main.windowTitle(), QStringLiteral("Zeitquell 1:100"));
+    QCOMPARE(main.size(), QSize(427, 363));
+    QCOMPARE(main.minimumSize(), main.maximumSize());
+    QVERIFY(!(main.windowFlags() & Qt::WindowMaximizeButtonHint));
+    QVERIFY(!main.windowIcon().isNull());
+    QCOMPARE(main.TimePanel->geometry(), QRect(11, 11, 405, 80));
+    QCOMPARE(main.ShotPanel->geometry(), QRect(80, 101, 266, 35));
+    QCOMPARE(main.TimePanel->Text(), QStringLiteral("00:00:00,00"));
+    QCOMPARE(main.ShotPanel->Text(), QStringLiteral("--------------"));
+
+    struct Expected {
+        TOutButton* button;
+        QString caption;
+        int top;
+        bool enabled;
+    };
+    const Expected buttons[] = {
+        { main.Start, QStringLiteral("Start"), 164, true },
+        { main.Autorun, QStringLiteral("Auto-Start"), 196, true },
+        { main.Stop, QStringLiteral("Stop"), 226, false },
+        { main.Shot, QStringLiteral("Zwischenzeit"), 258, false },
+        { main.Reset, QStringLiteral("Reset"), 298, true },
+    };
+    for (const Expected& expected : buttons) {
+        QCOMPARE(expected.button->Caption(), expected.caption);
+        QCOMPARE(expected.button->geometry(), QRect(90, expected.top, 246, 26));
+        QCOMPARE(expected.button->isEnabled(), expected.enabled);
+    }
+    QCOMPARE(main.Timer1->interval(), 10);
+    QCOMPARE(main.Timer1->timerType(), Qt::PreciseTimer);
+    QCOMPARE(main.AutorunTimer->interval(), 1000);
+    QVERIFY(!main.Timer1->isActive());
+    QVERIFY(!main.AutorunTimer->isActive());
+    QVERIFY(main.ClockAvailable());
+
+    // Panels and buttons lie above the background and the bevels.
+    main.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&main));
+    QCOMPARE(main.childAt(QPoint(100, 170)), main.Start);
+    QCOMPARE(main.childAt(QPoint(20, 20)), main.TimePanel);
+}
+
+void TestTMainForm::clickRunsOperationAndLeavesButtonsFlat_data()
+{
+    QTest::addColumn<QStringList>("before");
+    QTest::addColumn<QString>("button");
+    QTest::addColumn<QString>("lastLine");
+
+    QTest::addRow("Start") << QStringList {} << QStringLiteral("Start") << QStringLiteral("--- Start ---");
+    QTest::addRow("Stop") << QStringList { QStringLiteral("Start") } << QStringLiteral("Stop")
+                          << QStringLiteral("00:00:00,00 (Stop)");
+    QTest::addRow("Zwischenzeit") << QStringList { QStringLiteral("Start") } << QStringLiteral("Shot")
+                                  << QStringLiteral("00:00:00,00 (Zw.Z. 1)");
+    QTest::addRow("Reset") << QStringList { QStringLiteral("Start") } << QStringLiteral("Reset") << QString();
+    QTest::addRow("Auto-Start") << QStringList {} << QStringLiteral("Autorun")
+                                << QStringLiteral("Autostart-Sequenz eingeleitet");
+}
+
+void TestTMainForm::clickRunsOperationAndLeavesButtonsFlat()
+{
+    QFETCH(QStringList, before);
+    QFETCH(QString, button);
+    QFETCH(QString, lastLine);
+
+    TMainForm& main = program_->main;
+    const auto byName = [&main](const QString& name) -> TOutButton* {
+        if (name == u"Start")
+            return main.Start;
+        if (name == u"Stop")
+            return main.Stop;
+        if (name == u"Shot")
+            return main.Shot;
+        if (name == u"Reset")
+            return main.Reset;
+        return main.Autorun;
+    };
+    for (const QString& name : before)
+        mouse::Click(byName(name));
+
+    TOutButton* target = byName(button);
+    for (TOutButton* other : program_->Buttons())
+        other->SetMouseInside(true);
+    const int linesBefore = program_->protocol.Lines().rowCount();
+    mouse::Click(target);
+
+    QVERIFY(program_->protocol.Lines().rowCount() > linesBefore);
+    QCOMPARE(program_->Lines().last(), lastLine);
+    for (TOutButton* other : program_->Buttons()) {
+        QVERIFY2(!other->MouseInside(), qPrintable(other->Caption()));
+        QVERIFY(!other->Pressed());
+    }
+}
+
+void TestTMainForm::timersDriveDisplayAndCountdown()
+{
+    TMainForm& main = program_->main;
+    mouse::Click(main.Start);
+    QVERIFY(main.Timer1->isActive());
+    counter_->AdvanceHundredths(4321);
+    QTRY_COMPARE(main.TimePanel->Text(), QStringLiteral("00:00:43,21"));
+    mouse::Click(main.Stop);
+    QVERIFY(!main.Timer1->isActive());
+
+    mouse::Click(main.Autorun);
+    QCOMPARE(main.ShotPanel->Text(), QStringLiteral("55555555555555"));
+    main.AutorunTimer->setInterval(1);  // let the countdown run through quickly
+    QTRY_VERIFY(main.Timer1->isActive());
+    QCOMPARE(main.ShotPanel->Text(), QStringLiteral("00000000000000"));
+    QCOMPARE(program_->Lines().last(), QStringLiteral("--- Start ---"));
+    QVERIFY(!main.AutorunTimer->isActive());
+}
+
+void TestTMainForm::doubleClickTakesOneSplit()
+{
+    TMainForm& main = program_->main;
+    mouse::Click(main.Start);
+    const QPoint at = main.Shot->rect().center();
+    mouse::Move(main.Shot, at);
+    mouse::Press(main.Shot, at);
+    mouse::Release(main.Shot, at);
+    mouse::DoubleClickPress(main.Shot, at);
+    mouse::Release(main.Shot, at);
+    QCOMPARE(main.Logic().SplitCount(), 1);
+    QCOMPARE(program_->Lines().filter(QStringLiteral("Zw.Z.")).size(), 1);
+}
+
+void TestTMainForm::buttonsIgnoreKeys()
+{
+    TMainForm& main = program_->main;
+    main.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&main));
+    for (TOutButton* button : program_->Buttons())
+        QCOMPARE(button->focusPolicy(), Qt::NoFocus);
+    QTest::keyClick(&main, Qt::Key_Space);
+    QTest::keyClick(&main, Qt::Key_Return);
+    QTest::keyClick(&main, Qt::Key_Tab);
+    QCOMPARE(program_->protocol.Lines().rowCount(), 0);
+}
+
+void TestTMainForm::contextMenuOnlyOnTimeDisplay()
+{
+    TMainForm& main = program_->main;
+    const QList<QAction*> actions = main.PopupMenu1->actions();
+    QCOMPARE(actions.size(), 5);
+    QCOMPARE(actions[0], main.Protokoll);
+    QCOMPARE(actions[0]->text(), QStringLiteral("Protokoll anzeigen..."));
+    QVERIFY(actions[1]->isSeparator());
+    QCOMPARE(actions[2]->text(), QStringLiteral("Info..."));
+    QVERIFY(actions[3]->isSeparator());
+    QCOMPARE(actions[4]->text(), QStringLiteral("Beenden"));
+    QCOMPARE(actions[4]->shortcut(), QKeySequence(Qt::ALT | Qt::Key_F4));
+    QVERIFY(main.actions().contains(main.Beenden1));
+
+    main.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&main));
+    for (QWidget* elsewhere : std::initializer_list<QWidget*> { main.ShotPanel, main.Start, &main }) {
+        QContextMenuEvent event(QContextMenuEvent::Mouse, QPoint(5, 5), elsewhere->mapToGlobal(QPoint(5, 5)));
+        QCoreApplication::sendEvent(elsewhere, &event);
+        QVERIFY(!main.PopupMenu1->isVisible());
+    }
+    QContextMenuEvent onDisplay(QContextMenuEvent::Mouse, QPoint(50, 40), main.TimePanel->mapToGlobal(QPoint(50, 40)));
+    QCoreApplication::sendEvent(main.TimePanel, &onDisplay);
+    QTRY_VERIFY(main.PopupMenu1->isVisible());
+    main.PopupMenu1->close();
+}
+
+void TestTMainForm::protocolMenuShowsThenOnlyRaises()
+{
+    TMainForm& main = program_->main;
+    TProtForm& protocol = program_->protocol;
+    const QPoint corner = protocol.screen()->geometry().topLeft();
+    main.Protokoll->trigger();
+    QVERIFY(QTest::qWaitForWindowExposed(&protocol));
+    QCOMPARE(protocol.pos(), corner);
+
+    protocol.move(120, 90);
+    QTRY_COMPARE(protocol.pos(), QPoint(120, 90));
+    main.Protokoll->trigger();
+    QVERIFY(protocol.isVisible());
+    QCOMPARE(protocol.pos(), QPoint(120, 90));
+}
+
+void TestTMainForm::infoMenuShowsBoxModally()
+{
+    TMainForm& main = program_->main;
+    mouse::Click(main.Start);
+    bool wasModal = false;
+    WhenModal([this, &wasModal](QWidget* modal) {
+        wasModal = modal == &program_->info;
+        // The stopwatch keeps running behind the modal box.
+        QVERIFY(program_->main.Timer1->isActive());
+        mouse::Click(program_->info.OutButton1);
+    });
+    main.N3->trigger();
+    QVERIFY(wasModal);
+    QVERIFY(!program_->info.isVisible());
+}
+
+void TestTMainForm::secondAutoStartKeepsCountdownPhase()
+{
+    TMainForm& main = program_->main;
+    mouse::Click(main.Autorun);
+    QVERIFY(main.AutorunTimer->isActive());
+    // Wait until the timer's phase has visibly moved on, then press again:
+    // a restarted timer would be back near its full second.
+    QTRY_VERIFY_WITH_TIMEOUT(main.AutorunTimer->remainingTime() < 700, 2000);
+    mouse::Click(main.Autorun);
+    QVERIFY(main.AutorunTimer->isActive());
+    QVERIFY2(main.AutorunTimer->remainingTime() < 800, qPrintable(QString::number(main.AutorunTimer->remainingTime())));
+    QCOMPARE(program_->Lines().count(QStringLiteral("Autostart-Sequenz eingeleitet")), 2);
+}
+
+void TestTMainForm::closingMainWindowEndsLoopWithProtocolOpen()
+{
+    TMainForm& main = program_->main;
+    main.show();
+    program_->protocol.show();
+    QTimer::singleShot(0, &main, [&main]() { main.Beenden1->trigger(); });
+    QTimer guard;
+    guard.setSingleShot(true);
+    connect(&guard, &QTimer::timeout, this, []() { QCoreApplication::exit(99); });
+    guard.start(5000);
+    QCOMPARE(QCoreApplication::exec(), 0);
+    QVERIFY(!main.isVisible());
+}
+
+void TestTMainForm::missingCounterShowsMessageAndEndsLoop()
+{
+    FakeCounter missing;
+    missing.frequencyAvailable = false;
+    QString text;
+    QString title;
+    QMessageBox::Icon icon = QMessageBox::NoIcon;
+    QMessageBox::StandardButtons buttons;
+    WhenModal([&](QWidget* modal) {
+        auto* box = qobject_cast<QMessageBox*>(modal);
+        QVERIFY(box);
+        text = box->text();
+        title = box->windowTitle();
+        icon = box->icon();
+        buttons = box->standardButtons();
+        box->accept();
+    });
+    Program program(missing);
+    QCOMPARE(text, QStringLiteral("Performance Counter nicht verfügbar.\nAnwendung wird beendet!"));
+    QCOMPARE(title, QStringLiteral("Fehler"));
+    QCOMPARE(icon, QMessageBox::Critical);
+    QCOMPARE(buttons, QMessageBox::StandardButtons(QMessageBox::Ok));
+    QVERIFY(!program.main.ClockAvailable());
+
+    // The quit was queued: the loop ends as soon as it starts.
+    program.main.show();
+    QTimer guard;
+    guard.setSingleShot(true);
+    connect(&guard, &QTimer::timeout, this, []() { QCoreApplication::exit(99); });
+    guard.start(5000);
+    QCOMPARE(QCoreApplication::exec(), 0);
+}
+
+QTEST_MAIN(TestTMainForm)
+#include "tst_TMainForm.moc"
