@@ -1,5 +1,6 @@
 #include "Startup.h"
 
+#include "controls/Accessibility/Accessibility.h"
 #include "ui/ExceptionDisplay.h"
 #include "ui/Info/TInfoBox.h"
 #include "ui/List/TProtForm.h"
@@ -22,6 +23,8 @@ int RunZeitquell(zeitquell::CounterSource& counter)
     QTranslator qtTranslation;
     if (qtTranslation.load(QStringLiteral("qtbase_de"), QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
         QCoreApplication::installTranslator(&qtTranslation);
+
+    InstallAccessibility();
 
     TMainForm mainForm(counter);
     TProtForm protForm;

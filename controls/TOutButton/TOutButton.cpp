@@ -43,6 +43,12 @@ bool TOutButton::SetMouseInside(bool value)
     return FMouseInside;
 }
 
+void TOutButton::PerformClick()
+{
+    if (isEnabled())
+        Q_EMIT Click();
+}
+
 bool TOutButton::InsideInnerRect(QPoint position) const
 {
     return position.x() >= 5 && position.y() >= 5 && position.x() <= width() - 5 && position.y() <= height() - 5;

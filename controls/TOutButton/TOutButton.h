@@ -28,6 +28,10 @@ public:
     // false to drop the raised look after every release.
     virtual bool SetMouseInside(bool value);
 
+    // A click from outside the mouse, as a screen reader's press action
+    // makes it; ignored while disabled, like a real click.
+    void PerformClick();
+
 Q_SIGNALS:
     void Click();
     void MouseDown(Qt::MouseButton button, Qt::KeyboardModifiers modifiers, QPoint position);

@@ -8,55 +8,11 @@ program=$1
 artifacts=$2
 mkdir -p "$artifacts"
 work=$(mktemp -d)
-xvfb_pid=
-app_pid=
-cleanup() {
-    [ -n "$app_pid" ] && kill "$app_pid" 2>/dev/null || true
-    [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null || true
-    rm -rf "$work"
-}
-trap cleanup EXIT
-
-fail() {
-    echo "FAIL: $*" >&2
-    [ -f "$work/app.log" ] && sed 's/^/  program: /' "$work/app.log" >&2
-    exit 1
-}
-
-for tool in Xvfb xdotool import; do
-    command -v "$tool" >/dev/null || fail "$tool is missing (./test installs it)"
-done
-
-# A display of its own, on whichever number is free.
-exec 3>"$work/display"
-Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
-xvfb_pid=$!
-for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.05; done
-[ -s "$work/display" ] || fail "Xvfb did not start"
-export DISPLAY=":$(head -n1 "$work/display")"
-export HOME="$work/home" XDG_RUNTIME_DIR="$work/runtime" LC_ALL=C.UTF-8 QT_QPA_PLATFORM=xcb
-mkdir -p "$HOME" "$XDG_RUNTIME_DIR"
-chmod 700 "$XDG_RUNTIME_DIR"
+source "$(dirname "$0")/xsession.sh"
+start_x_server "$work"
 
 "$program" >"$work/app.log" 2>&1 &
 app_pid=$!
-
-find_window() {  # NAME-REGEX
-    local id
-    for _ in $(seq 200); do
-        id=$(xdotool search --onlyvisible --name "$1" 2>/dev/null | head -n1 || true)
-        [ -n "$id" ] && { echo "$id"; return 0; }
-        kill -0 "$app_pid" 2>/dev/null || return 1
-        sleep 0.05
-    done
-    return 1
-}
-click() {  # WINDOW X Y [BUTTON]
-    xdotool mousemove --window "$1" "$2" "$3"
-    sleep 0.05
-    xdotool click "${4:-1}"
-    sleep 0.1
-}
 
 main=$(find_window '^Zeitquell 1:100$') || fail "the main window did not appear"
 # Button centres in the main window: Start, Auto-Start, Stop, Zwischenzeit, Reset.
@@ -98,14 +54,7 @@ for _ in $(seq 100); do [ -s "$saved" ] && break; sleep 0.05; done
 [ -s "$saved" ] || fail "no protocol file was saved"
 
 # Alt+F4 is the menu's "Beenden": the program ends normally.
-xdotool windowfocus --sync "$main"
-xdotool key alt+F4
-for _ in $(seq 100); do kill -0 "$app_pid" 2>/dev/null || break; sleep 0.05; done
-kill -0 "$app_pid" 2>/dev/null && fail "the program did not end on Alt+F4"
-status=0
-wait "$app_pid" || status=$?
-app_pid=
-[ "$status" -eq 0 ] || fail "the program ended with status $status"
+quit_with_alt_f4 "$main"
 
 # The saved bytes: every line ends in CR LF, the last one included.
 cp "$saved" "$artifacts/protocol.txt"

@@ -3,6 +3,7 @@
 #include "ProtocolModel.h"
 #include "controls/Look.h"
 #include "controls/TOutButton/TOutButton.h"
+#include "ui/ProgramIcon.h"
 
 #include <QDir>
 #include <QEvent>
@@ -65,6 +66,7 @@ TProtForm::TProtForm(QWidget* parent)
     , lines_(new ProtocolModel(this))
 {
     setWindowTitle(QStringLiteral("Zeitquell 1:100 Protokoll"));
+    setWindowIcon(ProgramIcon());
     setFont(zeitquell::look::SansFont(11));
     resize(215, 215);
 

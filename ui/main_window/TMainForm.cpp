@@ -7,6 +7,7 @@
 #include "controls/TPanel/TPanel.h"
 #include "core/Messages.h"
 #include "ui/ExceptionDisplay.h"
+#include "ui/ProgramIcon.h"
 #include "ui/Info/TInfoBox.h"
 #include "ui/List/TProtForm.h"
 
@@ -14,7 +15,6 @@
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QGuiApplication>
-#include <QIcon>
 #include <QMenu>
 #include <QMessageBox>
 #include <QScreen>
@@ -58,7 +58,7 @@ TMainForm::TMainForm(zeitquell::CounterSource& counter, QWidget* parent)
     , logic_(clock_, *this)
 {
     setWindowTitle(QStringLiteral("Zeitquell 1:100"));
-    setWindowIcon(QIcon(QStringLiteral(":/zeitquell/icon32.png")));
+    setWindowIcon(ProgramIcon());
     setFont(zeitquell::look::SansFont(11));
     setFixedSize(427, 363);
     setWindowFlag(Qt::WindowMaximizeButtonHint, false);

@@ -1,0 +1,68 @@
+# Sourced by the tests that run the real program: an X server of their own,
+# and the few things a user does there. The caller sets work (a scratch
+# folder) and uses app_pid for the program it starts.
+
+xvfb_pid=
+app_pid=
+cleanup() {
+    [ -n "$app_pid" ] && kill "$app_pid" 2>/dev/null || true
+    [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null || true
+    rm -rf "$work"
+}
+trap cleanup EXIT
+
+fail() {
+    echo "FAIL: $*" >&2
+    [ -f "$work/app.log" ] && sed 's/^/  program: /' "$work/app.log" >&2
+    exit 1
+}
+
+start_x_server() {  # WORK
+    local tool
+    for tool in Xvfb xdotool import; do
+        command -v "$tool" >/dev/null || fail "$tool is missing (./test installs it)"
+    done
+    # A display of its own, on whichever number is free.
+    exec 3>"$1/display"
+    Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
+    xvfb_pid=$!
+    for _ in $(seq 100); do [ -s "$1/display" ] && break; sleep 0.05; done
+    [ -s "$1/display" ] || fail "Xvfb did not start"
+    export DISPLAY=":$(head -n1 "$1/display")"
+    export HOME="$1/home" XDG_RUNTIME_DIR="$1/runtime" LC_ALL=C.UTF-8 QT_QPA_PLATFORM=xcb
+    mkdir -p "$HOME" "$XDG_RUNTIME_DIR"
+    chmod 700 "$XDG_RUNTIME_DIR"
+}
+
+find_window() {  # NAME-REGEX
+    local id
+    for _ in $(seq 200); do
+        id=$(xdotool search --onlyvisible --name "$1" 2>/dev/null | head -n1 || true)
+        [ -n "$id" ] && { echo "$id"; return 0; }
+        kill -0 "$app_pid" 2>/dev/null || return 1
+        sleep 0.05
+    done
+    return 1
+}
+
+click() {  # WINDOW X Y [BUTTON]
+    xdotool mousemove --window "$1" "$2" "$3"
+    sleep 0.05
+    xdotool click "${4:-1}"
+    sleep 0.1
+}
+
+quit_with_alt_f4() {  # WINDOW: the program must end with status 0
+    local status=0
+    xdotool windowfocus --sync "$1"
+    xdotool key alt+F4
+    for _ in $(seq 100); do kill -0 "$app_pid" 2>/dev/null || break; sleep 0.05; done
+    kill -0 "$app_pid" 2>/dev/null && fail "the program did not end on Alt+F4"
+    wait "$app_pid" || status=$?
+    app_pid=
+    [ "$status" -eq 0 ] || fail "the program ended with status $status"
+}
+
+pixel() {  # IMAGE X Y -> srgb(r,g,b)
+    /usr/bin/convert "$1" -format "%[pixel:p{$2,$3}]" info:
+}

@@ -1,0 +1,76 @@
+#!/usr/bin/env bash
+# Installs the program as a desktop would get it, checks what lands where and
+# validates it, builds the .deb, unpacks it into a scratch root, and starts
+# the unpacked program through its desktop entry, at scale 1 and 2.
+#   install_test.sh BUILD_DIR ARTIFACT_DIR
+set -euo pipefail
+
+build=$1
+artifacts=$2
+mkdir -p "$artifacts"
+work=$(mktemp -d)
+source "$(dirname "$0")/../e2e/xsession.sh"
+app_id=de.zeitquell.Zeitquell
+
+for tool in desktop-file-validate appstreamcli cpack dpkg-deb dpkg-shlibdeps; do
+    command -v "$tool" >/dev/null || fail "$tool is missing (./test installs it)"
+done
+
+# cmake --install: every file in its standard place, the validators content.
+DESTDIR="$work/destdir" cmake --install "$build" --prefix /usr >/dev/null
+check_tree() {  # ROOT
+    local root=$1 size
+    [ -x "$root/usr/bin/zeitquell" ] || fail "no program in $root/usr/bin"
+    for size in 32 48 64 128 256; do
+        local icon="$root/usr/share/icons/hicolor/${size}x${size}/apps/$app_id.png"
+        [ -f "$icon" ] || fail "no $size pixel icon"
+        file "$icon" | grep -q "$size x $size" || fail "the $size pixel icon is $(file -b "$icon")"
+    done
+    [ -f "$root/usr/share/icons/hicolor/scalable/apps/$app_id.svg" ] || fail "no scalable icon"
+    desktop-file-validate "$root/usr/share/applications/$app_id.desktop" || fail "the desktop entry is not valid"
+    appstreamcli validate --no-net "$root/usr/share/metainfo/$app_id.metainfo.xml" >"$work/appstream.log" 2>&1 \
+        || { cat "$work/appstream.log" >&2; fail "the AppStream metadata is not valid"; }
+}
+check_tree "$work/destdir"
+
+# The .deb: its library dependencies are read off the binary.
+(cd "$work" && cpack --config "$build/CPackConfig.cmake" -G DEB -B "$work/package" >/dev/null)
+deb=$(ls "$work"/package/zeitquell_*.deb)
+depends=$(dpkg-deb -f "$deb" Depends)
+for library in libqt6widgets6 libqt6gui6 libqt6core6 libc6; do
+    [[ "$depends" == *"$library"* ]] || fail "the package does not depend on $library: $depends"
+done
+cp "$deb" "$artifacts/"
+dpkg-deb -x "$deb" "$work/root"
+check_tree "$work/root"
+
+# Started the way a desktop starts it: the desktop entry's Exec on PATH.
+start_x_server "$work"
+exec_line=$(sed -n 's/^Exec=//p' "$work/root/usr/share/applications/$app_id.desktop")
+launch() {  # extra environment assignments
+    env "$@" PATH="$work/root/usr/bin:$PATH" $exec_line >"$work/app.log" 2>&1 &
+    app_pid=$!
+}
+
+launch
+main=$(find_window '^Zeitquell 1:100$') || fail "the installed program showed no window"
+[ "$(xdotool getwindowname "$main")" = "Zeitquell 1:100" ] || fail "wrong window title"
+quit_with_alt_f4 "$main"
+
+# At scale 2 everything is drawn at twice the size from its source, sharp:
+# the raised bevel of a button under the pointer is exactly two pixels wide.
+launch QT_SCALE_FACTOR=2
+main=$(find_window '^Zeitquell 1:100$') || fail "the program showed no window at scale 2"
+read -r width height < <(xdotool getwindowgeometry --shell "$main" | awk -F= '/^(WIDTH|HEIGHT)=/ {printf "%s ", $2} END {print ""}')
+[ "$width" = 854 ] && [ "$height" = 726 ] || fail "the window is ${width}x$height at scale 2, not 854x726"
+xdotool mousemove --window "$main" 426 354
+sleep 0.5
+shot="$artifacts/main-window-scale2.png"
+import -window "$main" "$shot"
+navy="srgb(0,0,128)"
+edge=$(pixel "$shot" 180 354)
+[ "$edge" != "$navy" ] || fail "no raised edge at scale 2"
+[ "$(pixel "$shot" 181 354)" = "$edge" ] || fail "the edge is not two pixels wide at scale 2"
+[ "$(pixel "$shot" 182 354)" = "$navy" ] || fail "the edge is blurred into the button at scale 2: $(pixel "$shot" 182 354)"
+quit_with_alt_f4 "$main"
+echo "install: files, validators, package and start through the desktop entry checked"

@@ -1,0 +1,107 @@
+#include "FakeCounter.h"
+#include "controls/Accessibility/Accessibility.h"
+#include "controls/TOutButton/TOutButton.h"
+#include "ui/Info/TInfoBox.h"
+#include "ui/List/TProtForm.h"
+#include "ui/main_window/TMainForm.h"
+
+#include <QAccessible>
+#include <QTest>
+#include <QTimer>
+
+namespace {
+
+// The accessible children of a window, found by role and name.
+QAccessibleInterface* FindChild(QAccessibleInterface* parent, QAccessible::Role role, const QString& name)
+{
+    for (int i = 0; i < parent->childCount(); ++i) {
+        QAccessibleInterface* child = parent->child(i);
+        if (child && child->role() == role && child->text(QAccessible::Name) == name)
+            return child;
+    }
+    return nullptr;
+}
+
+}  // namespace
+
+class TestAccessibility : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase();
+    void mainWindowTree();
+    void pressActionStartsStopwatch();
+    void protocolWindowButtons();
+};
+
+void TestAccessibility::initTestCase()
+{
+    InstallAccessibility();
+}
+
+void TestAccessibility::mainWindowTree()
+{
+    FakeCounter counter;
+    TMainForm main(counter);
+    TProtForm protocol;
+    main.ProtForm = &protocol;
+    main.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&main));
+
+    QAccessibleInterface* window = QAccessible::queryAccessibleInterface(&main);
+    QVERIFY(window);
+    QCOMPARE(window->text(QAccessible::Name), QStringLiteral("Zeitquell 1:100"));
+
+    for (const char* caption : { "Start", "Auto-Start", "Stop", "Zwischenzeit", "Reset" }) {
+        QAccessibleInterface* button = FindChild(window, QAccessible::Button, QString::fromLatin1(caption));
+        QVERIFY2(button, caption);
+        QVERIFY(button->actionInterface());
+        QCOMPARE(button->actionInterface()->actionNames(), QStringList { QAccessibleActionInterface::pressAction() });
+        const bool enabledAtStart = qstrcmp(caption, "Stop") != 0 && qstrcmp(caption, "Zwischenzeit") != 0;
+        QCOMPARE(bool(button->state().disabled), !enabledAtStart);
+        QVERIFY(!button->state().focusable);
+    }
+    QVERIFY(FindChild(window, QAccessible::StaticText, QStringLiteral("00:00:00,00")));
+    QVERIFY(FindChild(window, QAccessible::StaticText, QStringLiteral("--------------")));
+}
+
+void TestAccessibility::pressActionStartsStopwatch()
+{
+    FakeCounter counter;
+    TMainForm main(counter);
+    TProtForm protocol;
+    main.ProtForm = &protocol;
+    main.show();
+    QAccessibleInterface* window = QAccessible::queryAccessibleInterface(&main);
+
+    QAccessibleInterface* stop = FindChild(window, QAccessible::Button, QStringLiteral("Stop"));
+    stop->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    QVERIFY(!main.Timer1->isActive());  // disabled: pressing it does nothing
+
+    QAccessibleInterface* start = FindChild(window, QAccessible::Button, QStringLiteral("Start"));
+    start->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    QVERIFY(main.Timer1->isActive());
+    QVERIFY(start->state().disabled);
+    QVERIFY(!stop->state().disabled);
+
+    counter.AdvanceHundredths(1234);
+    QTRY_VERIFY(FindChild(window, QAccessible::StaticText, QStringLiteral("00:00:12,34")));
+}
+
+void TestAccessibility::protocolWindowButtons()
+{
+    TProtForm protocol;
+    protocol.show();
+    QAccessibleInterface* window = QAccessible::queryAccessibleInterface(&protocol);
+    QCOMPARE(window->text(QAccessible::Name), QStringLiteral("Zeitquell 1:100 Protokoll"));
+    for (const QString& caption : { QStringLiteral("Speichern..."), QStringLiteral("Löschen"), QStringLiteral("Schließen") })
+        QVERIFY2(FindChild(window, QAccessible::Button, caption), qPrintable(caption));
+
+    protocol.AppendLine("--- Start ---");
+    QAccessibleInterface* close = FindChild(window, QAccessible::Button, QStringLiteral("Schließen"));
+    close->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    QVERIFY(!protocol.isVisible());
+}
+
+QTEST_MAIN(TestAccessibility)
+#include "tst_Accessibility.moc"
