@@ -106,10 +106,12 @@ void TestTProtForm::design()
     QCOMPARE(form_->Save->Caption(), QStringLiteral("Speichern..."));
     QCOMPARE(form_->Delete->Caption(), QStringLiteral("Löschen"));
     QCOMPARE(form_->Exit->Caption(), QStringLiteral("Schließen"));
-    QCOMPARE(form_->SaveIt->windowTitle(), QStringLiteral("Protokoll speichern"));
-    QCOMPARE(form_->SaveIt->nameFilters(), QStringList { QStringLiteral("Textdateien (*.txt)") });
-    QCOMPARE(form_->SaveIt->defaultSuffix(), QStringLiteral("txt"));
-    QVERIFY(!form_->SaveIt->testOption(QFileDialog::DontConfirmOverwrite));
+    QFileDialog* dialog = form_->SaveDialog();
+    QCOMPARE(dialog->windowTitle(), QStringLiteral("Protokoll speichern"));
+    QCOMPARE(dialog->nameFilters(), QStringList { QStringLiteral("Textdateien (*.txt)") });
+    QCOMPARE(dialog->defaultSuffix(), QStringLiteral("txt"));
+    QCOMPARE(dialog->acceptMode(), QFileDialog::AcceptSave);
+    QVERIFY(!dialog->testOption(QFileDialog::DontConfirmOverwrite));
 
     form_->show();
     QVERIFY(QTest::qWaitForWindowExposed(form_));

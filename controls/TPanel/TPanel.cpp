@@ -10,38 +10,59 @@ TPanel::TPanel(QWidget* parent)
     : QWidget(parent)
 {
     setAttribute(Qt::WA_OpaquePaintEvent);
-    monospaced_ = QFontInfo(font()).fixedPitch();
+    MeasureFont();
 }
 
-QRect TPanel::TextRect(const QString& text) const
+void TPanel::MeasureFont()
 {
     const QFontMetrics metrics(font());
-    const int textWidth = metrics.horizontalAdvance(text);
-    const int textHeight = metrics.height();
-    return QRect((width() - textWidth) / 2, (height() - textHeight) / 2, textWidth, textHeight);
+    monospaced_ = QFontInfo(font()).fixedPitch();
+    advance_ = metrics.horizontalAdvance(QLatin1Char('0'));
+    textHeight_ = metrics.height();
+    textWidth_ = monospaced_ ? advance_ * int(text_.size()) : metrics.horizontalAdvance(text_);
+    cells_.clear();
+}
+
+QRect TPanel::TextRect() const
+{
+    return QRect((width() - textWidth_) / 2, (height() - textHeight_) / 2, textWidth_, textHeight_);
 }
 
 QRect TPanel::CharactersRect(qsizetype first, qsizetype last) const
 {
-    const QRect whole = TextRect(text_);
+    const QRect whole = TextRect();
     if (!monospaced_)
         return whole;
-    const QFontMetrics metrics(font());
-    const int advance = metrics.horizontalAdvance(QLatin1Char('0'));
-    // A glyph may reach a pixel or two past its advance on either side.
-    const int slack = 2;
-    return QRect(whole.left() + int(first) * advance - slack, whole.top(), int(last - first + 1) * advance + 2 * slack,
-        whole.height())
-        .intersected(rect().adjusted(1, 1, -1, -1));
+    return QRect(whole.left() + int(first) * advance_, whole.top(), int(last - first + 1) * advance_, whole.height());
+}
+
+const QPixmap& TPanel::Cell(QChar character)
+{
+    auto found = cells_.find(character);
+    if (found == cells_.end()) {
+        const qreal ratio = devicePixelRatioF();
+        QPixmap cell(QSize(advance_, textHeight_) * ratio);
+        cell.setDevicePixelRatio(ratio);
+        cell.fill(palette().color(QPalette::Button));
+        QPainter painter(&cell);
+        painter.setFont(font());
+        painter.setPen(palette().color(QPalette::WindowText));
+        painter.drawText(QRect(0, 0, advance_, textHeight_), Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine,
+            QString(character));
+        found = cells_.insert(character, cell);
+    }
+    return *found;
 }
 
 void TPanel::SetText(const QString& text)
 {
     if (text == text_)
         return;
-    if (text.size() != text_.size()) {
+    if (text.size() != text_.size() || !monospaced_) {
+        const QRect before = TextRect();
         text_ = text;
-        update();
+        textWidth_ = monospaced_ ? advance_ * int(text_.size()) : QFontMetrics(font()).horizontalAdvance(text_);
+        update(before.united(TextRect()));
         return;
     }
     qsizetype first = 0;
@@ -59,7 +80,7 @@ void TPanel::paintEvent(QPaintEvent* event)
     QPainter painter(this);
     painter.setClipRegion(event->region());
     const QColor face = palette().color(QPalette::Button);
-    painter.fillRect(rect(), face);
+    painter.fillRect(event->rect(), face);
 
     const int w = width();
     const int h = height();
@@ -70,17 +91,34 @@ void TPanel::paintEvent(QPaintEvent* event)
     painter.fillRect(QRect(0, h - 1, w, 1), dark);
     painter.fillRect(QRect(w - 1, 0, 1, h), dark);
 
-    painter.setFont(font());
-    painter.setPen(palette().color(QPalette::WindowText));
-    painter.drawText(TextRect(text_), Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine, text_);
+    const QRect text = TextRect();
+    if (!monospaced_) {
+        painter.setFont(font());
+        painter.setPen(palette().color(QPalette::WindowText));
+        painter.drawText(text, Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine, text_);
+        return;
+    }
+    if (cellsRatio_ != devicePixelRatioF()) {
+        cells_.clear();
+        cellsRatio_ = devicePixelRatioF();
+    }
+    // Only the characters the repainted region touches.
+    const QRect dirty = event->rect();
+    for (qsizetype i = 0; i < text_.size(); ++i) {
+        const int x = text.left() + int(i) * advance_;
+        if (x + advance_ <= dirty.left() || x > dirty.right())
+            continue;
+        painter.drawPixmap(x, text.top(), Cell(text_.at(i)));
+    }
 }
 
 void TPanel::changeEvent(QEvent* event)
 {
     if (event->type() == QEvent::FontChange) {
-        monospaced_ = QFontInfo(font()).fixedPitch();
+        MeasureFont();
         update();
     } else if (event->type() == QEvent::PaletteChange) {
+        cells_.clear();
         update();
     }
     QWidget::changeEvent(event);

@@ -1,11 +1,15 @@
 #pragma once
 
+#include <QHash>
+#include <QPixmap>
 #include <QString>
 #include <QWidget>
 
 // A display panel: a raised one-pixel bevel on the button face with its text
 // centred. Made for text that changes a hundred times a second: a new text
-// of the same length repaints only the characters that changed.
+// of the same length repaints only the characters that changed, and with a
+// monospaced font each character is drawn once into a cell and from then on
+// only copied.
 class TPanel final : public QWidget {
     Q_OBJECT
 
@@ -21,11 +25,21 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
-    QRect TextRect(const QString& text) const;
+    void MeasureFont();
+    QRect TextRect() const;
     // The part of the panel that characters [first, last] of the current
     // text cover, for a monospaced font; the whole text rectangle otherwise.
     QRect CharactersRect(qsizetype first, qsizetype last) const;
+    const QPixmap& Cell(QChar character);
 
     QString text_;
+    // Measured once per font: with a monospaced font every character has
+    // the same advance, so the text never has to be laid out to be placed.
     bool monospaced_ = false;
+    int advance_ = 0;
+    int textWidth_ = 0;
+    int textHeight_ = 0;
+    // Each character on the panel's face, at the device pixel ratio below.
+    QHash<QChar, QPixmap> cells_;
+    qreal cellsRatio_ = 0;
 };

@@ -93,15 +93,6 @@ TProtForm::TProtForm(QWidget* parent)
     layout->addWidget(Delete);
     layout->addWidget(Exit);
 
-    // Qt's own dialog, not the desktop's: it speaks German with the loaded
-    // translation on every desktop, and it behaves the same in tests.
-    SaveIt = new QFileDialog(this, QStringLiteral("Protokoll speichern"));
-    SaveIt->setAcceptMode(QFileDialog::AcceptSave);
-    SaveIt->setFileMode(QFileDialog::AnyFile);
-    SaveIt->setNameFilter(QStringLiteral("Textdateien (*.txt)"));
-    SaveIt->setDefaultSuffix(QStringLiteral("txt"));
-    SaveIt->setOption(QFileDialog::DontUseNativeDialog);
-
     connect(Save, &TOutButton::Click, this, &TProtForm::SaveClick);
     connect(Delete, &TOutButton::Click, this, &TProtForm::DeleteClick);
     connect(Exit, &TOutButton::Click, this, &TProtForm::ExitClick);
@@ -110,6 +101,21 @@ TProtForm::TProtForm(QWidget* parent)
 }
 
 TProtForm::~TProtForm() = default;
+
+QFileDialog* TProtForm::SaveDialog()
+{
+    if (SaveIt)
+        return SaveIt;
+    // Qt's own dialog, not the desktop's: it speaks German with the loaded
+    // translation on every desktop, and it behaves the same in tests.
+    SaveIt = new QFileDialog(this, QStringLiteral("Protokoll speichern"));
+    SaveIt->setAcceptMode(QFileDialog::AcceptSave);
+    SaveIt->setFileMode(QFileDialog::AnyFile);
+    SaveIt->setNameFilter(QStringLiteral("Textdateien (*.txt)"));
+    SaveIt->setDefaultSuffix(QStringLiteral("txt"));
+    SaveIt->setOption(QFileDialog::DontUseNativeDialog);
+    return SaveIt;
+}
 
 void TProtForm::AppendLine(const zeitquell::ProtocolLine& line)
 {
@@ -166,9 +172,10 @@ bool TProtForm::SaveTo(const QString& fileName)
 
 void TProtForm::SaveClick()
 {
-    if (SaveIt->exec() != QDialog::Accepted)
+    QFileDialog* dialog = SaveDialog();
+    if (dialog->exec() != QDialog::Accepted)
         return;
-    const QStringList chosen = SaveIt->selectedFiles();
+    const QStringList chosen = dialog->selectedFiles();
     if (!chosen.isEmpty())
         SaveTo(chosen.first());
 }

@@ -30,7 +30,10 @@ public:
     TOutButton* Exit;
     TOutButton* Delete;
     TOutButton* Save;
-    QFileDialog* SaveIt;
+    // Made on the first save: a file dialog starts watching and typing the
+    // files of its folder as soon as it exists.
+    QFileDialog* SaveIt = nullptr;
+    QFileDialog* SaveDialog();
 
 public Q_SLOTS:
     void FormShow();
