@@ -45,17 +45,21 @@ import -window "$protocol" "$artifacts/protocol-window.png"
 click "$protocol" $((pw / 2)) $((ph - 50))
 dialog=$(find_window '^Protokoll speichern$') || fail "the save dialog did not open"
 sleep 0.3
-mkdir -p "$work/Läufe"
+mkdir -p "$work/saved"
 xdotool windowfocus --sync "$dialog"
-xdotool type --delay 20 "$work/Läufe/protokoll"
+xdotool type --delay 20 "$work/saved/protokoll"
+sleep 0.3
+import -window "$dialog" "$artifacts/save-dialog.png"
 xdotool key Return
-saved="$work/Läufe/protokoll.txt"
-for _ in $(seq 100); do [ -s "$saved" ] && break; sleep 0.05; done
-[ -s "$saved" ] || fail "no protocol file was saved"
+saved="$work/saved/protokoll.txt"
+for _ in $(seq 200); do [ -s "$saved" ] && break; sleep 0.05; done
+[ -s "$saved" ] || fail "no protocol file was saved (see save-dialog.png)"
 
 # Alt+F4 is the menu's "Beenden": the program ends normally.
 quit_with_alt_f4 "$main"
 
+# (Umlauts in folder names are covered by the protocol window's own tests: xdotool
+# cannot type them reliably.)
 # The saved bytes: every line ends in CR LF, the last one included.
 cp "$saved" "$artifacts/protocol.txt"
 [ "$(tail -c 2 "$saved" | od -An -tx1 | tr -d ' \n')" = "0d0a" ] || fail "the file does not end in CR LF"

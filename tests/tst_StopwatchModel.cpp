@@ -1,0 +1,226 @@
+// Seeded random runs of the stopwatch against a small model of its state
+// table, checked after every step. A failure names its seed and step, and
+// ZEITQUELL_MODEL_SEED=<seed> replays just that run.
+#include "RecordingOutputs.h"
+#include "FakeCounter.h"
+#include "core/FormatHundredths.h"
+#include "core/PerformanceClock.h"
+#include "core/StopwatchLogic.h"
+
+#include <QTest>
+
+#include <cstdint>
+#include <random>
+#include <string>
+#include <vector>
+
+using zeitquell::Button;
+using zeitquell::Timer;
+
+namespace {
+
+enum class State { Ready, Running, Paused };
+
+// What the stopwatch should show and do, kept without its clock: the
+// elapsed time is the exact sum of the ticks that passed while running.
+struct Model {
+    State state = State::Ready;
+    bool countdownRunning = false;
+    int countdown = 0;
+    int splits = 0;
+    std::int64_t runningTicks = 0;
+    std::uint32_t lastShown = 0;  // the hundredths of the last refresh
+    std::string timePanel = zeitquell::kZeroTimeText;
+    std::string shotPanel = zeitquell::kNoSplitText;
+    std::vector<std::string> protocol;
+
+    bool StartEnabled() const { return state != State::Running; }
+    bool StopEnabled() const { return state == State::Running; }
+    bool ShotEnabled() const { return state != State::Ready; }
+    bool AutorunEnabled() const { return state != State::Running; }
+
+    std::uint32_t Hundredths(std::int64_t frequency) const
+    {
+        return static_cast<std::uint32_t>(static_cast<std::uint64_t>(runningTicks / frequency * 100
+            + runningTicks % frequency * 100 / frequency));
+    }
+
+    void Start()
+    {
+        if (state == State::Ready)
+            runningTicks = 0;
+        state = State::Running;
+        countdownRunning = false;
+        protocol.push_back("--- Start ---");
+    }
+};
+
+struct Step {
+    enum Kind { Start, Stop, Reset, Split, AutoStart, CountdownTick, Refresh, Advance } kind;
+    std::int64_t ticks = 0;
+};
+
+const char* Name(Step::Kind kind)
+{
+    static const char* names[] = { "Start", "Stop", "Reset", "Split", "AutoStart", "CountdownTick", "Refresh", "Advance" };
+    return names[kind];
+}
+
+}  // namespace
+
+class TestStopwatchModel : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void randomRunsAgreeWithModel();
+
+private:
+    // Empty when the run agrees with the model; otherwise what differed.
+    QString RunSeed(std::uint32_t seed, int steps);
+};
+
+QString TestStopwatchModel::RunSeed(std::uint32_t seed, int steps)
+{
+    std::mt19937_64 random(seed);
+    // Frequencies with and without a remainder of /100, the slowest usable
+    // one, and one past 2^31.
+    const std::int64_t frequencies[] = { 1'000'000'000, 3'579'545, 100, 2'147'483'659 };
+    const std::int64_t frequency = frequencies[random() % 4];
+
+    FakeCounter counter(frequency);
+    counter.now = static_cast<std::int64_t>(random() % 1'000'000'000'000);
+    zeitquell::PerformanceClock clock(counter);
+    clock.Initialise();
+    RecordingOutputs out;
+    zeitquell::StopwatchLogic logic(clock, out);
+    Model model;
+
+    for (int i = 0; i < steps; ++i) {
+        // Only what a user can press: disabled buttons and stopped timers give no events.
+        std::vector<Step::Kind> possible { Step::Reset, Step::Advance, Step::Advance };
+        if (out.Enabled(Button::Start))
+            possible.push_back(Step::Start);
+        if (out.Enabled(Button::Stop))
+            possible.push_back(Step::Stop);
+        if (out.Enabled(Button::Shot))
+            possible.push_back(Step::Split);
+        if (out.Enabled(Button::Autorun))
+            possible.push_back(Step::AutoStart);
+        if (out.Running(Timer::AutorunTimer))
+            possible.push_back(Step::CountdownTick);
+        if (out.Running(Timer::Timer1)) {
+            possible.push_back(Step::Refresh);
+            possible.push_back(Step::Refresh);
+        }
+        Step step { possible[random() % possible.size()] };
+        if (step.kind == Step::Advance) {
+            // From a tick to hours, most of them around a refresh period.
+            switch (random() % 4) {
+            case 0: step.ticks = static_cast<std::int64_t>(random() % 3); break;
+            case 1: step.ticks = static_cast<std::int64_t>(random() % (frequency / 10 + 1)); break;
+            case 2: step.ticks = static_cast<std::int64_t>(random() % (frequency * 60)); break;
+            default: step.ticks = static_cast<std::int64_t>(random() % (frequency * 36'000)); break;
+            }
+        }
+
+        const std::size_t linesBefore = out.protocol.size();
+        switch (step.kind) {
+        case Step::Start:
+            logic.Start();
+            model.Start();
+            break;
+        case Step::Stop:
+            logic.Stop();
+            model.state = State::Paused;
+            model.countdownRunning = false;
+            model.timePanel = zeitquell::FormatHundredths(model.lastShown);
+            model.protocol.push_back(model.timePanel + " (Stop)");
+            break;
+        case Step::Reset:
+            logic.Reset();
+            model.state = State::Ready;
+            model.splits = 0;
+            model.timePanel = zeitquell::kZeroTimeText;
+            model.shotPanel = zeitquell::kNoSplitText;
+            model.protocol.push_back("--- Reset ---");
+            model.protocol.push_back("");
+            break;
+        case Step::Split:
+            logic.Split();
+            model.splits = static_cast<std::int16_t>(model.splits + 1);
+            model.shotPanel = std::to_string(model.splits) + ": " + model.timePanel;
+            model.protocol.push_back(model.timePanel + " (Zw.Z. " + std::to_string(model.splits) + ")");
+            break;
+        case Step::AutoStart:
+            logic.AutoStart();
+            model.countdownRunning = true;
+            model.countdown = 5;
+            model.protocol.push_back("Autostart-Sequenz eingeleitet");
+            model.shotPanel = std::string(14, '5');
+            break;
+        case Step::CountdownTick:
+            logic.CountdownTick();
+            --model.countdown;
+            if (model.countdown == 0)
+                model.Start();
+            model.shotPanel.clear();
+            for (int n = 0; n < 14; ++n)
+                model.shotPanel += std::to_string(model.countdown);
+            break;
+        case Step::Refresh:
+            logic.Refresh();
+            model.lastShown = model.Hundredths(frequency);
+            model.timePanel = zeitquell::FormatHundredths(model.lastShown);
+            break;
+        case Step::Advance:
+            counter.Advance(step.ticks);
+            if (model.state == State::Running)
+                model.runningTicks += step.ticks;
+            break;
+        }
+
+        QString differs;
+        const auto check = [&differs](bool same, const char* what) {
+            if (!same && differs.isEmpty())
+                differs = QString::fromLatin1(what);
+        };
+        check(out.Enabled(Button::Start) == model.StartEnabled(), "Start enabled");
+        check(out.Enabled(Button::Stop) == model.StopEnabled(), "Stop enabled");
+        check(out.Enabled(Button::Shot) == model.ShotEnabled(), "Zwischenzeit enabled");
+        check(out.Enabled(Button::Autorun) == model.AutorunEnabled(), "Auto-Start enabled");
+        check(out.Running(Timer::Timer1) == (model.state == State::Running), "Timer1");
+        check(out.Running(Timer::AutorunTimer) == model.countdownRunning, "AutorunTimer");
+        check(out.timePanel == model.timePanel, "time display");
+        check(out.shotPanel == model.shotPanel, "split display");
+        check(logic.SplitCount() == model.splits, "split count");
+        check(out.protocol.size() == model.protocol.size(), "protocol length");
+        for (std::size_t line = linesBefore; differs.isEmpty() && line < out.protocol.size(); ++line)
+            check(out.protocol[line] == model.protocol[line], "protocol line");
+        if (!differs.isEmpty()) {
+            return QStringLiteral("seed %1, step %2 (%3 %4): %5 differs; display '%6', model '%7'")
+                .arg(seed)
+                .arg(i)
+                .arg(QString::fromLatin1(Name(step.kind)))
+                .arg(step.ticks)
+                .arg(differs, QString::fromStdString(out.timePanel), QString::fromStdString(model.timePanel));
+        }
+    }
+    return {};
+}
+
+void TestStopwatchModel::randomRunsAgreeWithModel()
+{
+    const QByteArray replay = qgetenv("ZEITQUELL_MODEL_SEED");
+    if (!replay.isEmpty()) {
+        const QString failure = RunSeed(replay.toUInt(), 400);
+        QVERIFY2(failure.isEmpty(), qPrintable(failure));
+        return;
+    }
+    for (std::uint32_t seed = 1; seed <= 3000; ++seed) {
+        const QString failure = RunSeed(seed, 400);
+        QVERIFY2(failure.isEmpty(), qPrintable(failure + QStringLiteral(" (replay: ZEITQUELL_MODEL_SEED=%1)").arg(seed)));
+    }
+}
+
+QTEST_GUILESS_MAIN(TestStopwatchModel)
+#include "tst_StopwatchModel.moc"
