@@ -12,6 +12,16 @@
 
 #include <exception>
 
+void PrepareDisplayConnection()
+{
+    // The display changes a few small cells a hundred times a second. Through
+    // shared memory, Qt waits for a round trip to the X server before every
+    // such repaint; sending the few pixels down the socket costs a fraction
+    // of that and a third of the wake-ups.
+    if (!qEnvironmentVariableIsSet("QT_XCB_NO_MITSHM"))
+        qputenv("QT_XCB_NO_MITSHM", "1");
+}
+
 int RunZeitquell(zeitquell::CounterSource& counter)
 {
     // The task bar shows the main window's title. The application's display

@@ -6,6 +6,10 @@ namespace zeitquell {
 class CounterSource;
 }
 
+// Chooses how the program talks to the display; call before the application
+// object exists.
+void PrepareDisplayConnection();
+
 // Creates the three windows in order on the given counter, runs the event
 // loop until the main window closes, and returns the program's exit code:
 // 0 after a normal close, 1 when the counter could not be used.

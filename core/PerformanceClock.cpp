@@ -8,7 +8,6 @@ namespace {
 // GCC and Clang offer 128-bit integers as an extension; __extension__ keeps
 // -Wpedantic quiet about it.
 __extension__ typedef __int128 Int128;
-__extension__ typedef unsigned __int128 UInt128;
 
 }  // namespace
 
@@ -25,6 +24,7 @@ bool PerformanceClock::Initialise()
         return false;
     frequency_ = frequency;
     ticksPerHundredth_ = frequency / 100;
+    wholeTicksPerHundredth_ = frequency % 100 == 0;
     return true;
 }
 
@@ -63,13 +63,18 @@ std::uint32_t PerformanceClock::Read()
     // no time has passed, rather than a division by zero.
     if (frequency_ == 0)
         return lastElapsed_ = 0;
-    // Dividing by frequency / 100 would drop its remainder and run fast on a
-    // counter whose frequency is not a multiple of 100. Scaling by 100 first
-    // is exact; the 128-bit product cannot overflow. For a multiple of 100 the
-    // result equals (now - StartCount) / TicksPerHundredth to the tick.
-    const Int128 ticks = static_cast<Int128>(Now()) - startCount_;
-    const Int128 hundredths = ticks * 100 / frequency_;
-    lastElapsed_ = static_cast<std::uint32_t>(static_cast<UInt128>(hundredths));
+    // Dividing by frequency / 100 drops its remainder and would run fast on
+    // a counter whose frequency is not a multiple of 100; for those, scaling
+    // by 100 first is exact, and the 128-bit product cannot overflow. For a
+    // multiple of 100 (the kernel's nanoseconds) both give the same result to
+    // the tick, and the 64-bit division is the cheaper.
+    const std::int64_t now = Now();
+    std::int64_t hundredths = 0;
+    if (wholeTicksPerHundredth_)
+        hundredths = (now - startCount_) / ticksPerHundredth_;
+    else
+        hundredths = static_cast<std::int64_t>((static_cast<Int128>(now) - startCount_) * 100 / frequency_);
+    lastElapsed_ = static_cast<std::uint32_t>(static_cast<std::uint64_t>(hundredths));
     return lastElapsed_;
 }
 

@@ -37,6 +37,7 @@ private:
     CounterSource& counter_;
     std::int64_t frequency_ = 0;
     std::int64_t ticksPerHundredth_ = 0;
+    bool wholeTicksPerHundredth_ = false;  // frequency is a multiple of 100
     std::int64_t startCount_ = 0;
     std::int64_t stopCount_ = 0;
     bool freshStart_ = true;

@@ -21,6 +21,8 @@ public:
     std::size_t Size() const { return ends_.size(); }
     bool Empty() const { return ends_.empty(); }
     std::string_view Line(std::size_t index) const;
+    // What the lines hold on to, reserve included.
+    std::size_t MemoryBytes() const { return text_.capacity() + ends_.capacity() * sizeof(std::size_t); }
 
     // The saved file's bytes for lines [first, last): each line followed by
     // CR LF, the last one included.

@@ -5,9 +5,10 @@
 RUN_PACKAGES=(g++ cmake ninja-build qt6-base-dev qt6-translations-l10n fonts-dejavu-core)
 # Beyond those, to build and run every test and benchmark: an X server and
 # xdotool for the end-to-end test, imagemagick for its screenshots, Google
-# Benchmark, and the validators of the desktop entry and AppStream metadata.
+# Benchmark with the X damage library its whole-program benchmark reads the
+# screen with, and the validators of the desktop entry and AppStream metadata.
 TEST_PACKAGES=("${RUN_PACKAGES[@]}" xvfb xauth xdotool imagemagick libbenchmark-dev
-               desktop-file-utils appstream dpkg-dev file)
+               desktop-file-utils appstream dpkg-dev file libxcb-damage0-dev)
 
 ensure_packages() {
     local missing=()

@@ -72,7 +72,9 @@ void TPanel::SetText(const QString& text)
     while (text.at(last) == text_.at(last))
         --last;
     text_ = text;
-    update(CharactersRect(first, last));
+    // Painted at once: no posted update request, so a refresh wakes the
+    // event loop once, for its timer.
+    repaint(CharactersRect(first, last));
 }
 
 void TPanel::paintEvent(QPaintEvent* event)

@@ -1,0 +1,110 @@
+// How far behind the counter the time display is, sampled at random instants
+// while the real main window runs. Run under an X server (bench/program_bench.sh
+// does) or with QT_QPA_PLATFORM=offscreen:
+//   bench_freshness [SECONDS]
+// Prints the age of the reading on display (from the counter read that made
+// it to the sampling instant) and the whole lag (the exact elapsed time minus
+// what the display shows, truncation to hundredths included), in ms.
+#include "app/Startup.h"
+#include "controls/TPanel/TPanel.h"
+#include "core/KernelCounter.h"
+#include "ui/Info/TInfoBox.h"
+#include "ui/List/TProtForm.h"
+#include "ui/main_window/TMainForm.h"
+
+#include <QApplication>
+#include <QTimer>
+
+#include <algorithm>
+#include <cstdio>
+#include <random>
+#include <vector>
+
+namespace {
+
+// The kernel clock, remembering its last reading.
+class WatchedCounter final : public zeitquell::CounterSource {
+public:
+    bool QueryFrequency(std::int64_t& ticksPerSecond) override { return kernel_.QueryFrequency(ticksPerSecond); }
+    bool QueryCounter(std::int64_t& ticks) override
+    {
+        const bool ok = kernel_.QueryCounter(ticks);
+        lastRead = ticks;
+        return ok;
+    }
+    std::int64_t Now()
+    {
+        std::int64_t ticks = 0;
+        kernel_.QueryCounter(ticks);
+        return ticks;
+    }
+
+    std::int64_t lastRead = 0;
+
+private:
+    zeitquell::KernelCounter kernel_;
+};
+
+std::int64_t ShownHundredths(const QString& text)
+{
+    // HH:MM:SS,CC with hours of any length.
+    const QStringList parts = text.split(QLatin1Char(':'));
+    const QStringList seconds = parts.value(2).split(QLatin1Char(','));
+    return ((parts.value(0).toLongLong() * 60 + parts.value(1).toLongLong()) * 60 + seconds.value(0).toLongLong()) * 100
+        + seconds.value(1).toLongLong();
+}
+
+double Percentile(std::vector<double> values, double p)
+{
+    std::sort(values.begin(), values.end());
+    return values[std::min(values.size() - 1, static_cast<std::size_t>(p * double(values.size())))];
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    PrepareDisplayConnection();
+    QApplication app(argc, argv);
+    const int seconds = argc > 1 ? std::max(1, atoi(argv[1])) : 20;
+
+    WatchedCounter counter;
+    TMainForm main(counter);
+    TProtForm protocol;
+    TInfoBox info(counter);
+    main.ProtForm = &protocol;
+    main.InfoBox = &info;
+    main.show();
+
+    std::vector<double> ages;
+    std::vector<double> lags;
+    std::int64_t startTicks = 0;
+    std::mt19937 random(42);
+    QTimer sampler;
+    sampler.setTimerType(Qt::PreciseTimer);
+    sampler.setSingleShot(true);
+    QObject::connect(&sampler, &QTimer::timeout, [&]() {
+        const std::int64_t now = counter.Now();
+        ages.push_back(double(now - counter.lastRead) / 1e6);
+        const std::int64_t shown = ShownHundredths(main.TimePanel->Text()) * 10'000'000;
+        lags.push_back(double(now - startTicks - shown) / 1e6);
+        sampler.start(int(random() % 17) + 1);
+    });
+
+    QTimer::singleShot(500, &main, [&]() {
+        main.StartClick();
+        startTicks = counter.lastRead;
+        sampler.start(20);
+    });
+    QTimer::singleShot(500 + seconds * 1000, &app, &QCoreApplication::quit);
+    QApplication::exec();
+
+    if (ages.empty())
+        return 1;
+    std::printf("samples %zu\n", ages.size());
+    std::printf("age of reading ms: p50 %.2f p99 %.2f max %.2f\n", Percentile(ages, 0.5), Percentile(ages, 0.99),
+        Percentile(ages, 1.0));
+    std::printf("lag incl. truncation ms: p50 %.2f p99 %.2f max %.2f\n", Percentile(lags, 0.5), Percentile(lags, 0.99),
+        Percentile(lags, 1.0));
+    return 0;
+}

@@ -1,0 +1,116 @@
+/* What the X server sees of a program, for bench/program_bench.sh.
+ *
+ *   xprobe launch NAME PROGRAM [ARGS...]
+ *       starts PROGRAM and waits until a window titled NAME is mapped; prints
+ *       "PID MILLISECONDS WINDOW" (from exec to map) and leaves it running.
+ *   xprobe damage WINDOW SECONDS
+ *       counts what is drawn into WINDOW for SECONDS; prints "PIXELS UPDATES",
+ *       the area of every drawn rectangle added up, and how many there were.
+ */
+#define _GNU_SOURCE
+#include <xcb/damage.h>
+#include <xcb/xcb.h>
+
+#include <poll.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+#include <time.h>
+#include <unistd.h>
+
+static double now_ms(void)
+{
+    struct timespec t;
+    clock_gettime(CLOCK_MONOTONIC, &t);
+    return t.tv_sec * 1e3 + t.tv_nsec / 1e6;
+}
+
+static int title_is(xcb_connection_t* c, xcb_window_t window, const char* name)
+{
+    xcb_get_property_reply_t* reply = xcb_get_property_reply(
+        c, xcb_get_property(c, 0, window, XCB_ATOM_WM_NAME, XCB_GET_PROPERTY_TYPE_ANY, 0, 256), NULL);
+    int same = 0;
+    if (reply) {
+        int length = xcb_get_property_value_length(reply);
+        same = length == (int)strlen(name) && memcmp(xcb_get_property_value(reply), name, (size_t)length) == 0;
+        free(reply);
+    }
+    return same;
+}
+
+static int launch(xcb_connection_t* c, xcb_screen_t* screen, const char* name, char** argv)
+{
+    uint32_t mask = XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY;
+    xcb_change_window_attributes(c, screen->root, XCB_CW_EVENT_MASK, &mask);
+    xcb_flush(c);
+
+    double start = now_ms();
+    pid_t pid = fork();
+    if (pid == 0) {
+        execvp(argv[0], argv);
+        perror("exec");
+        _exit(127);
+    }
+    xcb_generic_event_t* event;
+    while ((event = xcb_wait_for_event(c))) {
+        if ((event->response_type & 0x7f) == XCB_MAP_NOTIFY) {
+            xcb_window_t window = ((xcb_map_notify_event_t*)event)->window;
+            if (title_is(c, window, name)) {
+                printf("%d %.1f %u\n", (int)pid, now_ms() - start, window);
+                free(event);
+                return 0;
+            }
+        }
+        free(event);
+    }
+    return 1;
+}
+
+static int damage(xcb_connection_t* c, xcb_window_t window, double seconds)
+{
+    const xcb_query_extension_reply_t* extension = xcb_get_extension_data(c, &xcb_damage_id);
+    if (!extension || !extension->present) {
+        fprintf(stderr, "no DAMAGE extension\n");
+        return 1;
+    }
+    free(xcb_damage_query_version_reply(c, xcb_damage_query_version(c, 1, 1), NULL));
+    xcb_damage_damage_t handle = xcb_generate_id(c);
+    xcb_damage_create(c, handle, window, XCB_DAMAGE_REPORT_LEVEL_RAW_RECTANGLES);
+    xcb_flush(c);
+
+    unsigned long long pixels = 0, updates = 0;
+    double end = now_ms() + seconds * 1000;
+    struct pollfd fd = { xcb_get_file_descriptor(c), POLLIN, 0 };
+    while (now_ms() < end) {
+        poll(&fd, 1, 50);
+        xcb_generic_event_t* event;
+        while ((event = xcb_poll_for_event(c))) {
+            if ((event->response_type & 0x7f) == extension->first_event + XCB_DAMAGE_NOTIFY) {
+                xcb_damage_notify_event_t* notify = (xcb_damage_notify_event_t*)event;
+                pixels += (unsigned long long)notify->area.width * notify->area.height;
+                ++updates;
+            }
+            free(event);
+        }
+    }
+    xcb_damage_destroy(c, handle);
+    xcb_flush(c);
+    printf("%llu %llu\n", pixels, updates);
+    return 0;
+}
+
+int main(int argc, char** argv)
+{
+    xcb_connection_t* c = xcb_connect(NULL, NULL);
+    if (xcb_connection_has_error(c)) {
+        fprintf(stderr, "cannot connect to the X server\n");
+        return 1;
+    }
+    xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(c)).data;
+    if (argc >= 4 && strcmp(argv[1], "launch") == 0)
+        return launch(c, screen, argv[2], argv + 3);
+    if (argc == 4 && strcmp(argv[1], "damage") == 0)
+        return damage(c, (xcb_window_t)strtoul(argv[2], NULL, 0), atof(argv[3]));
+    fprintf(stderr, "usage: xprobe launch NAME PROGRAM [ARGS...] | xprobe damage WINDOW SECONDS\n");
+    return 2;
+}
