@@ -5,11 +5,9 @@
 #include "controls/TImage/TImage.h"
 #include "controls/TOutButton/TOutButton.h"
 #include "core/CounterSource.h"
-#include "ui/ExceptionDisplay.h"
+#include "ui/FormSupport.h"
 
-#include <QGuiApplication>
 #include <QLabel>
-#include <QScreen>
 #include <QShowEvent>
 #include <QTimer>
 
@@ -81,15 +79,8 @@ TInfoBox::TInfoBox(zeitquell::CounterSource& counter, QWidget* parent)
     connect(Timer1, &QTimer::timeout, this, &TInfoBox::FormShow);
     Timer1->start();
 
-    if (QScreen* screen = QGuiApplication::primaryScreen())
-        move(screen->availableGeometry().center() - rect().center());
-
-    // An error in the creation handler is shown, and start-up goes on.
-    try {
-        FormCreate();
-    } catch (const std::exception& error) {
-        ShowException(error);
-    }
+    CentreOnScreen(*this);
+    RunCreationHandler([this]() { FormCreate(); });
 }
 
 TInfoBox::~TInfoBox() = default;

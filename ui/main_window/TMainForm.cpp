@@ -6,7 +6,7 @@
 #include "controls/TOutButton/TOutButton.h"
 #include "controls/TPanel/TPanel.h"
 #include "core/Messages.h"
-#include "ui/ExceptionDisplay.h"
+#include "ui/FormSupport.h"
 #include "ui/ProgramIcon.h"
 #include "ui/Info/TInfoBox.h"
 #include "ui/List/TProtForm.h"
@@ -14,10 +14,8 @@
 #include <QAction>
 #include <QCloseEvent>
 #include <QCoreApplication>
-#include <QGuiApplication>
 #include <QMenu>
 #include <QMessageBox>
-#include <QScreen>
 #include <QTimer>
 
 namespace {
@@ -116,15 +114,8 @@ TMainForm::TMainForm(zeitquell::CounterSource& counter, QWidget* parent)
     connect(N3, &QAction::triggered, this, &TMainForm::N3Click);
     connect(Beenden1, &QAction::triggered, this, &TMainForm::Beenden1Click);
 
-    if (QScreen* screen = QGuiApplication::primaryScreen())
-        move(screen->availableGeometry().center() - rect().center());
-
-    // An error in the creation handler is shown, and start-up goes on.
-    try {
-        FormCreate();
-    } catch (const std::exception& error) {
-        ShowException(error);
-    }
+    CentreOnScreen(*this);
+    RunCreationHandler([this]() { FormCreate(); });
 }
 
 TMainForm::~TMainForm() = default;
