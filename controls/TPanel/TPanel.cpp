@@ -1,5 +1,6 @@
 #include "TPanel.h"
 
+#include <QAccessible>
 #include <QEvent>
 #include <QFontInfo>
 #include <QFontMetrics>
@@ -58,6 +59,15 @@ void TPanel::SetText(const QString& text)
 {
     if (text == text_)
         return;
+    ReplaceText(text);
+    if (announceChanges_) {
+        QAccessibleEvent event(this, QAccessible::NameChanged);
+        QAccessible::updateAccessibility(&event);
+    }
+}
+
+void TPanel::ReplaceText(const QString& text)
+{
     if (text.size() != text_.size() || !monospaced_) {
         const QRect before = TextRect();
         text_ = text;

@@ -19,12 +19,17 @@ public:
     QString Text() const { return text_; }
     void SetText(const QString& text);
 
+    // Tells a screen reader about every new text. Off for a display that
+    // changes a hundred times a second.
+    void SetAnnounceChanges(bool announce) { announceChanges_ = announce; }
+
 protected:
     void paintEvent(QPaintEvent* event) override;
     void changeEvent(QEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
 
 private:
+    void ReplaceText(const QString& text);
     void MeasureFont();
     QRect TextRect() const;
     // The part of the panel that characters [first, last] of the current
@@ -33,6 +38,7 @@ private:
     const QPixmap& Cell(QChar character);
 
     QString text_;
+    bool announceChanges_ = false;
     // Measured once per font: with a monospaced font every character has
     // the same advance, so the text never has to be laid out to be placed.
     bool monospaced_ = false;

@@ -79,6 +79,8 @@ TMainForm::TMainForm(zeitquell::CounterSource& counter, QWidget* parent)
     Shot->setEnabled(false);
     ShotPanel = MakePanel(QString::fromLatin1(zeitquell::kNoSplitText), QRect(80, 101, 266, 35),
         zeitquell::look::FixedFont(21), this);
+    // Splits and the countdown are read out; the running time is there to query.
+    ShotPanel->SetAnnounceChanges(true);
     Autorun = MakeButton(QStringLiteral("Auto-Start"), QRect(90, 196, 246, 26), this);
 
     Timer1 = new QTimer(this);
