@@ -23,7 +23,6 @@ namespace {
 // Bytes handed to the file at once while saving: a long protocol is written
 // in pieces rather than built whole in memory first.
 constexpr std::size_t kSaveChunkBytes = 64 * 1024;
-constexpr std::size_t kLinesPerChunk = 2048;
 
 TOutButton* MakeButton(const QString& caption, QWidget* parent)
 {
@@ -147,9 +146,13 @@ bool TProtForm::SaveTo(const QString& fileName)
         const zeitquell::ProtocolLines& lines = lines_->Lines();
         std::string chunk;
         chunk.reserve(kSaveChunkBytes + 256);
-        for (std::size_t first = 0; ok && first < lines.Size(); first += kLinesPerChunk) {
+        std::size_t next = 0;
+        while (ok && next < lines.Size()) {
             chunk.clear();
-            lines.AppendFileBytes(chunk, first, std::min(lines.Size(), first + kLinesPerChunk));
+            while (next < lines.Size() && chunk.size() < kSaveChunkBytes) {
+                lines.AppendFileBytes(chunk, next, next + 1);
+                ++next;
+            }
             const qint64 size = static_cast<qint64>(chunk.size());
             if (file.write(chunk.data(), size) != size) {
                 ok = false;
