@@ -15,7 +15,10 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <csignal>
 #include <memory>
+
+#include <sys/resource.h>
 
 namespace {
 
@@ -70,6 +73,7 @@ private Q_SLOTS:
     void cancelWritesNothing();
     void failedSaveTellsWhyAndLosesNothing_data();
     void failedSaveTellsWhyAndLosesNothing();
+    void shortWriteFailsAndKeepsOldFile();
     void deleteClearsAndCloseHidesKeepingLines();
     void movesToCornerOnEveryShowKeepingSize();
     void releaseOverListOrButtonDropsHover();
@@ -245,6 +249,37 @@ void TestTProtForm::failedSaveTellsWhyAndLosesNothing()
     // No temporary file is left behind anywhere.
     QCOMPARE(dir_.entryList(QDir::NoDotAndDotDot | QDir::AllEntries),
         (QStringList { QStringLiteral("folder"), QStringLiteral("plain.txt") }));
+}
+
+void TestTProtForm::shortWriteFailsAndKeepsOldFile()
+{
+    // A file size limit makes the kernel cut writes short, as a full disk
+    // does, and it binds root too.
+    for (int n = 0; n < 5000; ++n)
+        form_->AppendLine("00:00:03,27 (Zw.Z. 1)");
+    const QString path = dir_.filePath(QStringLiteral("old.txt"));
+    WriteFile(path, "old protocol\r\n");
+
+    QString message;
+    WhenModal([&message](QWidget* modal) {
+        message = qobject_cast<QMessageBox*>(modal)->text();
+        qobject_cast<QDialog*>(modal)->accept();
+    });
+    rlimit original {};
+    QCOMPARE(getrlimit(RLIMIT_FSIZE, &original), 0);
+    const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit small = original;
+    small.rlim_cur = 4096;
+    QCOMPARE(setrlimit(RLIMIT_FSIZE, &small), 0);
+    const bool saved = form_->SaveTo(path);
+    setrlimit(RLIMIT_FSIZE, &original);
+    std::signal(SIGXFSZ, oldHandler);
+
+    QVERIFY(!saved);
+    QVERIFY2(message.contains(QStringLiteral("nicht vollständig geschrieben")), qPrintable(message));
+    QCOMPARE(ReadAll(path), QByteArray("old protocol\r\n"));
+    QCOMPARE(dir_.entryList(QDir::NoDotAndDotDot | QDir::AllEntries), QStringList { QStringLiteral("old.txt") });
+    QCOMPARE(form_->Lines().rowCount(), 5000);
 }
 
 void TestTProtForm::deleteClearsAndCloseHidesKeepingLines()
