@@ -264,6 +264,12 @@ void TestTMainForm::protocolMenuShowsThenOnlyRaises()
     main.Protokoll->trigger();
     QVERIFY(protocol.isVisible());
     QCOMPARE(protocol.pos(), QPoint(120, 90));
+
+    protocol.showMinimized();
+    QTRY_VERIFY(protocol.isMinimized());
+    main.Protokoll->trigger();
+    QTRY_VERIFY(!protocol.isMinimized());
+    QCOMPARE(protocol.pos(), QPoint(120, 90));
 }
 
 void TestTMainForm::infoMenuShowsBoxModally()

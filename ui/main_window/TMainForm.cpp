@@ -181,6 +181,9 @@ void TMainForm::StopMouseUp()
 void TMainForm::ProtokollClick()
 {
     if (ProtForm->isVisible()) {
+        // Brought to the front, where it is: from the task bar too.
+        if (ProtForm->isMinimized())
+            ProtForm->showNormal();
         ProtForm->raise();
         ProtForm->activateWindow();
     } else {
