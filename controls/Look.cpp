@@ -1,8 +1,22 @@
 #include "Look.h"
 
+#include <QPainter>
+#include <QRect>
 #include <QStringList>
 
 namespace zeitquell::look {
+
+void DrawEdges(QPainter& painter, const QRect& rect, const QColor& topLeft, const QColor& bottomRight)
+{
+    const int x = rect.x();
+    const int y = rect.y();
+    const int w = rect.width();
+    const int h = rect.height();
+    painter.fillRect(QRect(x, y, 1, h), topLeft);
+    painter.fillRect(QRect(x, y, w - 1, 1), topLeft);
+    painter.fillRect(QRect(x + w - 1, y, 1, h), bottomRight);
+    painter.fillRect(QRect(x + 1, y + h - 1, w - 1, 1), bottomRight);
+}
 
 QFont SansFont(int pixelSize, bool bold)
 {

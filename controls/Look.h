@@ -3,6 +3,9 @@
 #include <QColor>
 #include <QFont>
 
+class QPainter;
+class QRect;
+
 namespace zeitquell::look {
 
 inline const QColor kNavy { 0, 0, 128 };
@@ -11,6 +14,12 @@ inline const QColor kBlack { 0, 0, 0 };
 // Fixed, not the palette's disabled-text colour: disabled captions read the
 // same on every desktop theme.
 inline const QColor kDisabledGrey { 128, 128, 128 };
+
+// One-pixel edges around rect: topLeft along the left and top, bottomRight
+// along the right and bottom. The top-right corner belongs to the right edge
+// and the bottom-left corner to the left edge. Filled rectangles, not lines,
+// so they stay exact at any scale.
+void DrawEdges(QPainter& painter, const QRect& rect, const QColor& topLeft, const QColor& bottomRight);
 
 // The proportional face of labels and dialogs, sized in pixels.
 QFont SansFont(int pixelSize, bool bold = false);

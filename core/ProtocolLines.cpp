@@ -21,12 +21,14 @@ std::string_view ProtocolLines::Line(std::size_t index) const
     return std::string_view(text_).substr(begin, ends_[index] - begin);
 }
 
-void ProtocolLines::AppendFileBytes(std::string& out, std::size_t first, std::size_t last) const
+std::size_t ProtocolLines::AppendFileBytes(std::string& out, std::size_t first, std::size_t maxBytes) const
 {
-    for (std::size_t i = first; i < last; ++i) {
-        out.append(Line(i));
+    std::size_t next = first;
+    for (; next < Size() && out.size() < maxBytes; ++next) {
+        out.append(Line(next));
         out.append("\r\n");
     }
+    return next;
 }
 
 }  // namespace zeitquell

@@ -24,9 +24,10 @@ public:
     // What the lines hold on to, reserve included.
     std::size_t MemoryBytes() const { return text_.capacity() + ends_.capacity() * sizeof(std::size_t); }
 
-    // The saved file's bytes for lines [first, last): each line followed by
-    // CR LF, the last one included.
-    void AppendFileBytes(std::string& out, std::size_t first, std::size_t last) const;
+    // The saved file's bytes from line first on: each line followed by CR LF,
+    // the last one included, until out holds at least maxBytes or the lines
+    // run out. Returns the index of the first line not written.
+    std::size_t AppendFileBytes(std::string& out, std::size_t first, std::size_t maxBytes) const;
 
 private:
     std::string text_;

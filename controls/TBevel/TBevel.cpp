@@ -1,5 +1,7 @@
 #include "TBevel.h"
 
+#include "controls/Look.h"
+
 #include <QPainter>
 
 TBevel::TBevel(Shape shape, QWidget* parent)
@@ -15,7 +17,6 @@ void TBevel::paintEvent(QPaintEvent*)
     const QColor dark = palette().color(QPalette::Dark);
     const QColor light = palette().color(QPalette::Light);
     const int w = width();
-    const int h = height();
 
     if (shape_ == Shape::LoweredTopLine) {
         painter.fillRect(QRect(0, 0, w, 1), dark);
@@ -23,10 +24,8 @@ void TBevel::paintEvent(QPaintEvent*)
         return;
     }
     // Lowered: shadow falls on the top and left edges; raised the other way.
-    const QColor topLeft = shape_ == Shape::LoweredBox ? dark : light;
-    const QColor bottomRight = shape_ == Shape::LoweredBox ? light : dark;
-    painter.fillRect(QRect(0, 0, w, 1), topLeft);
-    painter.fillRect(QRect(0, 0, 1, h), topLeft);
-    painter.fillRect(QRect(0, h - 1, w, 1), bottomRight);
-    painter.fillRect(QRect(w - 1, 0, 1, h), bottomRight);
+    if (shape_ == Shape::LoweredBox)
+        zeitquell::look::DrawEdges(painter, rect(), dark, light);
+    else
+        zeitquell::look::DrawEdges(painter, rect(), light, dark);
 }

@@ -54,19 +54,6 @@ bool TOutButton::InsideInnerRect(QPoint position) const
     return position.x() >= 5 && position.y() >= 5 && position.x() <= width() - 5 && position.y() <= height() - 5;
 }
 
-void TOutButton::DrawEdges(QPainter& painter, const QColor& topLeft, const QColor& bottomRight) const
-{
-    // One-pixel edges as filled rectangles, so they stay exact at any scale.
-    // The top-right corner belongs to the right edge and the bottom-left
-    // corner to the left edge.
-    const int w = width();
-    const int h = height();
-    painter.fillRect(QRect(0, 0, 1, h), topLeft);
-    painter.fillRect(QRect(0, 0, w - 1, 1), topLeft);
-    painter.fillRect(QRect(w - 1, 0, 1, h), bottomRight);
-    painter.fillRect(QRect(1, h - 1, w - 1, 1), bottomRight);
-}
-
 void TOutButton::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
@@ -83,11 +70,11 @@ void TOutButton::paintEvent(QPaintEvent*)
     if (!isEnabled()) {
         textColor = zeitquell::look::kDisabledGrey;
     } else if (FMouseInside && !FPressed) {
-        DrawEdges(painter, palette().color(QPalette::Light), palette().color(QPalette::Dark));
+        zeitquell::look::DrawEdges(painter, rect(), palette().color(QPalette::Light), palette().color(QPalette::Dark));
         x -= 1;
         y -= 1;
     } else if (FMouseInside) {
-        DrawEdges(painter, palette().color(QPalette::Dark), palette().color(QPalette::Light));
+        zeitquell::look::DrawEdges(painter, rect(), palette().color(QPalette::Dark), palette().color(QPalette::Light));
         x += 1;
         y += 1;
     }

@@ -50,7 +50,6 @@ protected:
 private:
     void Press(QMouseEvent* event, bool canClick);
     bool InsideInnerRect(QPoint position) const;
-    void DrawEdges(QPainter& painter, const QColor& topLeft, const QColor& bottomRight) const;
 
     bool FPressed = false;
     bool FMouseInside = false;

@@ -1,5 +1,7 @@
 #include "TPanel.h"
 
+#include "controls/Look.h"
+
 #include <QAccessible>
 #include <QEvent>
 #include <QFontInfo>
@@ -20,8 +22,13 @@ void TPanel::MeasureFont()
     monospaced_ = QFontInfo(font()).fixedPitch();
     advance_ = metrics.horizontalAdvance(QLatin1Char('0'));
     textHeight_ = metrics.height();
-    textWidth_ = monospaced_ ? advance_ * int(text_.size()) : metrics.horizontalAdvance(text_);
+    textWidth_ = TextWidth();
     cells_.clear();
+}
+
+int TPanel::TextWidth() const
+{
+    return monospaced_ ? advance_ * int(text_.size()) : QFontMetrics(font()).horizontalAdvance(text_);
 }
 
 QRect TPanel::TextRect() const
@@ -71,7 +78,7 @@ void TPanel::ReplaceText(const QString& text)
     if (text.size() != text_.size() || !monospaced_) {
         const QRect before = TextRect();
         text_ = text;
-        textWidth_ = monospaced_ ? advance_ * int(text_.size()) : QFontMetrics(font()).horizontalAdvance(text_);
+        textWidth_ = TextWidth();
         update(before.united(TextRect()));
         return;
     }
@@ -94,14 +101,7 @@ void TPanel::paintEvent(QPaintEvent* event)
     const QColor face = palette().color(QPalette::Button);
     painter.fillRect(event->rect(), face);
 
-    const int w = width();
-    const int h = height();
-    const QColor light = palette().color(QPalette::Light);
-    const QColor dark = palette().color(QPalette::Dark);
-    painter.fillRect(QRect(0, 0, w, 1), light);
-    painter.fillRect(QRect(0, 0, 1, h), light);
-    painter.fillRect(QRect(0, h - 1, w, 1), dark);
-    painter.fillRect(QRect(w - 1, 0, 1, h), dark);
+    zeitquell::look::DrawEdges(painter, rect(), palette().color(QPalette::Light), palette().color(QPalette::Dark));
 
     const QRect text = TextRect();
     if (!monospaced_) {

@@ -31,6 +31,7 @@ protected:
 private:
     void ReplaceText(const QString& text);
     void MeasureFont();
+    int TextWidth() const;
     QRect TextRect() const;
     // The part of the panel that characters [first, last] of the current
     // text cover, for a monospaced font; the whole text rectangle otherwise.

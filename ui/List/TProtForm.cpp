@@ -149,10 +149,7 @@ bool TProtForm::SaveTo(const QString& fileName)
         std::size_t next = 0;
         while (ok && next < lines.Size()) {
             chunk.clear();
-            while (next < lines.Size() && chunk.size() < kSaveChunkBytes) {
-                lines.AppendFileBytes(chunk, next, next + 1);
-                ++next;
-            }
+            next = lines.AppendFileBytes(chunk, next, kSaveChunkBytes);
             const qint64 size = static_cast<qint64>(chunk.size());
             if (file.write(chunk.data(), size) != size) {
                 ok = false;
