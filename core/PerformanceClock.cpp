@@ -40,42 +40,50 @@ std::int64_t PerformanceClock::Now()
 void PerformanceClock::StartOrResume()
 {
     const std::int64_t now = Now();
-    if (freshStart_)
+    if (freshStart_) {
         startCount_ = now;
-    else
+        lastElapsed_ = 0;
+    } else
         startCount_ += now - stopCount_;
     freshStart_ = false;
 }
 
-void PerformanceClock::CaptureStop()
+std::uint32_t PerformanceClock::CaptureStop()
 {
     stopCount_ = Now();
+    lastElapsed_ = ElapsedAt(stopCount_);
+    return lastElapsed_;
 }
 
 void PerformanceClock::MarkFresh()
 {
     freshStart_ = true;
+    lastElapsed_ = 0;
 }
 
 std::uint32_t PerformanceClock::Read()
 {
+    lastElapsed_ = ElapsedAt(Now());
+    return lastElapsed_;
+}
+
+std::uint32_t PerformanceClock::ElapsedAt(std::int64_t counterValue) const
+{
     // Not initialised (the program is ending because the counter failed):
     // no time has passed, rather than a division by zero.
     if (frequency_ == 0)
-        return lastElapsed_ = 0;
+        return 0;
     // Dividing by frequency / 100 drops its remainder and would run fast on
     // a counter whose frequency is not a multiple of 100; for those, scaling
     // by 100 first is exact, and the 128-bit product cannot overflow. For a
     // multiple of 100 (the kernel's nanoseconds) both give the same result to
     // the tick, and the 64-bit division is the cheaper.
-    const std::int64_t now = Now();
     std::int64_t hundredths = 0;
     if (wholeTicksPerHundredth_)
-        hundredths = (now - startCount_) / ticksPerHundredth_;
+        hundredths = (counterValue - startCount_) / ticksPerHundredth_;
     else
-        hundredths = static_cast<std::int64_t>((static_cast<Int128>(now) - startCount_) * 100 / frequency_);
-    lastElapsed_ = static_cast<std::uint32_t>(static_cast<std::uint64_t>(hundredths));
-    return lastElapsed_;
+        hundredths = static_cast<std::int64_t>((static_cast<Int128>(counterValue) - startCount_) * 100 / frequency_);
+    return static_cast<std::uint32_t>(static_cast<std::uint64_t>(hundredths));
 }
 
 }  // namespace zeitquell

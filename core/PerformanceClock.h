@@ -17,8 +17,12 @@ public:
     // Reads the frequency. False when the counter is missing or too slow to
     // count hundredths (below 100 ticks per second); FreshStart is set either way.
     bool Initialise();
+    // A fresh start begins at zero: nothing of an earlier measurement is
+    // left in LastElapsed.
     void StartOrResume();
-    void CaptureStop();
+    // The end of a run is the counter at the press. Returns the elapsed time
+    // at exactly that value, which is where the next resume carries on.
+    std::uint32_t CaptureStop();
     void MarkFresh();
     // Elapsed hundredths since StartCount, exact for any frequency, truncated
     // toward zero; only the low 32 bits are kept, so 2^32 hundredths wrap.
@@ -33,6 +37,7 @@ public:
 
 private:
     std::int64_t Now();
+    std::uint32_t ElapsedAt(std::int64_t counterValue) const;
 
     CounterSource& counter_;
     std::int64_t frequency_ = 0;

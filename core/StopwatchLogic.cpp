@@ -4,13 +4,15 @@
 #include "PerformanceClock.h"
 #include "StopwatchOutputs.h"
 
+#include <string_view>
 #include <utility>
 
 namespace zeitquell {
 namespace {
 
-constexpr int kCountdownSeconds = 5;
-constexpr std::size_t kShotPanelWidth = 14;
+constexpr std::uint16_t kCountdownSeconds = 5;
+// The countdown fills the split display as wide as its resting text.
+constexpr std::size_t kShotPanelWidth = std::string_view(kNoSplitText).size();
 
 }  // namespace
 
@@ -26,10 +28,23 @@ void StopwatchLogic::ShowTime(std::string text)
     outputs_.SetTimePanelText(timePanelText_);
 }
 
+void StopwatchLogic::ShowCountdown()
+{
+    const std::string count = std::to_string(countdown_);
+    std::string digits;
+    digits.reserve(kShotPanelWidth * count.size());
+    for (std::size_t i = 0; i < kShotPanelWidth; ++i)
+        digits += count;
+    outputs_.SetShotPanelText(digits);
+}
+
+// The operations trust the buttons' enabled states: the window never runs
+// Stop while paused, nor Split after a Reset, so none of them checks.
 void StopwatchLogic::Start()
 {
     outputs_.SetTimerRunning(Timer::Timer1, true);
     clock_.StartOrResume();
+    running_ = true;
     outputs_.SetButtonEnabled(Button::Stop, true);
     outputs_.SetButtonEnabled(Button::Start, false);
     outputs_.SetButtonEnabled(Button::Autorun, false);
@@ -45,10 +60,10 @@ void StopwatchLogic::Refresh()
 
 void StopwatchLogic::Stop()
 {
-    clock_.CaptureStop();
-    // The display keeps the last refresh; the pause itself counts from the
-    // captured counter value, so no time is lost between refresh and click.
-    ShowTime(FormatHundredths(clock_.LastElapsed()));
+    // The time at the press, not at the last refresh, which may be a late
+    // tick behind: display, protocol line and the next resume all agree.
+    ShowTime(FormatHundredths(clock_.CaptureStop()));
+    running_ = false;
     outputs_.SetTimerRunning(Timer::Timer1, false);
     outputs_.SetTimerRunning(Timer::AutorunTimer, false);
     outputs_.SetButtonEnabled(Button::Stop, false);
@@ -60,6 +75,7 @@ void StopwatchLogic::Stop()
 void StopwatchLogic::Reset()
 {
     clock_.MarkFresh();
+    running_ = false;
     ShowTime(kZeroTimeText);
     outputs_.SetShotPanelText(kNoSplitText);
     outputs_.SetButtonEnabled(Button::Stop, false);
@@ -75,10 +91,13 @@ void StopwatchLogic::Reset()
 
 void StopwatchLogic::Split()
 {
+    // Running, the split is the counter at the press; the time display goes
+    // on refreshing from its timer. Paused, it is the frozen time.
+    const std::string time = running_ ? FormatHundredths(clock_.Read()) : timePanelText_;
     ++splitCount_;
     const std::string number = std::to_string(splitCount_);
-    outputs_.SetShotPanelText(number + ": " + timePanelText_);
-    outputs_.AppendProtocolLine(timePanelText_ + " (Zw.Z. " + number + ")");
+    outputs_.SetShotPanelText(number + ": " + time);
+    outputs_.AppendProtocolLine(time + " (Zw.Z. " + number + ")");
 }
 
 void StopwatchLogic::AutoStart()
@@ -86,7 +105,7 @@ void StopwatchLogic::AutoStart()
     countdown_ = kCountdownSeconds;
     outputs_.SetTimerRunning(Timer::AutorunTimer, true);
     outputs_.AppendProtocolLine("Autostart-Sequenz eingeleitet");
-    outputs_.SetShotPanelText(std::string(kShotPanelWidth, '5'));
+    ShowCountdown();
 }
 
 void StopwatchLogic::CountdownTick()
@@ -96,11 +115,8 @@ void StopwatchLogic::CountdownTick()
         outputs_.SetTimerRunning(Timer::AutorunTimer, false);
         Start();
     }
-    std::string digits;
-    const std::string count = std::to_string(countdown_);
-    for (std::size_t i = 0; i < kShotPanelWidth; ++i)
-        digits += count;
-    outputs_.SetShotPanelText(digits);
+    // After Start, so the zeros stay until the next split, Reset or Auto-Start.
+    ShowCountdown();
 }
 
 }  // namespace zeitquell

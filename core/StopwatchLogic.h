@@ -30,13 +30,16 @@ public:
 
 private:
     void ShowTime(std::string text);
+    void ShowCountdown();
 
     PerformanceClock& clock_;
     StopwatchOutputs& outputs_;
     std::int16_t splitCount_ = 0;
     std::uint16_t countdown_ = 0;
-    // What the time display shows, as last written here: Stop and Split take
-    // their time from it, so the protocol holds exactly what the user saw.
+    // Between Start and Stop: a split then reads the counter at the press.
+    bool running_ = false;
+    // What the time display shows, as last written here. While paused it is
+    // the time at the Stop press, and a split takes it as it stands.
     std::string timePanelText_ = kZeroTimeText;
 };
 

@@ -18,7 +18,8 @@ private Q_SLOTS:
     void readsExactHundredths();
     void pausesAreRemoved();
     void freshStartIgnoresOldCounts();
-    void onlyReadTouchesLastElapsed();
+    void lastElapsedIsTheLatestReadingAndZeroWhenFresh();
+    void stopIsTheCounterAtThePressAndResumesThere();
     void wrapsPast32Bits();
     void kernelCounterCountsNanoseconds();
 };
@@ -138,7 +139,7 @@ void TestPerformanceClock::freshStartIgnoresOldCounts()
     QCOMPARE(clock.Read(), 42u);
 }
 
-void TestPerformanceClock::onlyReadTouchesLastElapsed()
+void TestPerformanceClock::lastElapsedIsTheLatestReadingAndZeroWhenFresh()
 {
     FakeCounter counter;
     PerformanceClock clock(counter);
@@ -149,11 +150,44 @@ void TestPerformanceClock::onlyReadTouchesLastElapsed()
 
     const int reads = counter.counterReads;
     counter.AdvanceHundredths(10);
+    QCOMPARE(clock.CaptureStop(), 260u);
+    QCOMPARE(clock.LastElapsed(), 260u);
+    QCOMPARE(counter.counterReads, reads + 1);  // LastElapsed reads no counter
+
+    // Nothing of the old measurement reaches the next one.
+    clock.MarkFresh();
+    QCOMPARE(clock.LastElapsed(), 0u);
+    clock.StartOrResume();
+    QCOMPARE(clock.LastElapsed(), 0u);
     clock.CaptureStop();
+    clock.StartOrResume();  // a resume keeps what the Stop measured
+    counter.AdvanceHundredths(5);
+    QCOMPARE(clock.CaptureStop(), 5u);
+    clock.StartOrResume();
     clock.MarkFresh();
     clock.StartOrResume();
-    QCOMPARE(clock.LastElapsed(), 250u);
-    QCOMPARE(counter.counterReads, reads + 2);  // CaptureStop and StartOrResume, not LastElapsed
+    QCOMPARE(clock.LastElapsed(), 0u);
+}
+
+void TestPerformanceClock::stopIsTheCounterAtThePressAndResumesThere()
+{
+    // 3.079999999 s: the Stop truncates to 3,07, and the resume carries the
+    // remaining 9 999 999 ticks, so one tick later it reads 3,08.
+    FakeCounter counter;
+    PerformanceClock clock(counter);
+    QVERIFY(clock.Initialise());
+    clock.StartOrResume();
+    counter.AdvanceHundredths(100);
+    QCOMPARE(clock.Read(), 100u);
+    counter.Advance(2'079'999'999);  // no reading in between: a late refresh
+    QCOMPARE(clock.CaptureStop(), 307u);
+    QCOMPARE(clock.StopCount(), counter.now);
+
+    counter.AdvanceHundredths(123'456);
+    clock.StartOrResume();
+    QCOMPARE(clock.Read(), 307u);
+    counter.Advance(1);
+    QCOMPARE(clock.Read(), 308u);
 }
 
 void TestPerformanceClock::wrapsPast32Bits()

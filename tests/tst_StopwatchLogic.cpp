@@ -21,7 +21,8 @@ struct Stopwatch {
     }
 
     // Runs operations by name; "+N" lets N hundredths pass and refreshes the
-    // display, as Timer1 does while the watch runs.
+    // display, as Timer1 does while the watch runs; "~N" lets them pass with
+    // no refresh, as behind a late or missing tick.
     void Run(const QStringList& steps)
     {
         for (const QString& step : steps) {
@@ -29,6 +30,8 @@ struct Stopwatch {
                 counter.AdvanceHundredths(step.mid(1).toLongLong());
                 if (outputs.Running(Timer::Timer1))
                     logic.Refresh();
+            } else if (step.startsWith(u'~')) {
+                counter.AdvanceHundredths(step.mid(1).toLongLong());
             } else if (step == u"start") {
                 logic.Start();
             } else if (step == u"stop") {
@@ -68,7 +71,8 @@ private Q_SLOTS:
     void states_data();
     void states();
     void pausesRemovedOverManyStopStartPairs();
-    void stopShowsLastRefreshButCountsToTheClick();
+    void recordsTheTimeOfThePress_data();
+    void recordsTheTimeOfThePress();
     void autoStartFromReady();
     void autoStartFromPausedResumes();
     void startDuringCountdown();
@@ -139,18 +143,45 @@ void TestStopwatchLogic::pausesRemovedOverManyStopStartPairs()
     QCOMPARE(watch.outputs.timePanel, zeitquell::FormatHundredths(runningHundredths));
 }
 
-void TestStopwatchLogic::stopShowsLastRefreshButCountsToTheClick()
+void TestStopwatchLogic::recordsTheTimeOfThePress_data()
 {
-    Stopwatch watch;
-    watch.Run({ "start", "+300" });
-    watch.counter.AdvanceHundredths(7);  // passes after the last refresh
-    watch.Run({ "stop" });
-    QCOMPARE(watch.outputs.timePanel, std::string("00:00:03,00"));
-    QCOMPARE(watch.outputs.protocol.back(), std::string("00:00:03,00 (Stop)"));
+    QTest::addColumn<QStringList>("steps");
+    QTest::addColumn<QString>("line");     // the protocol's last line
+    QTest::addColumn<QString>("display");  // the time display afterwards
+    QTest::addColumn<QString>("shot");     // the split display afterwards
 
-    watch.counter.AdvanceHundredths(5000);
-    watch.Run({ "start", "+0" });
-    QCOMPARE(watch.outputs.timePanel, std::string("00:00:03,07"));
+    QTest::addRow("stop behind a late tick") << QStringList { "start", "+300", "~7", "stop" }
+                                             << "00:00:03,07 (Stop)" << "00:00:03,07" << "--------------";
+    QTest::addRow("stop before any refresh") << QStringList { "start", "~512", "stop" }
+                                             << "00:00:05,12 (Stop)" << "00:00:05,12" << "--------------";
+    QTest::addRow("stop before the first refresh after a reset")
+        << QStringList { "start", "+500", "stop", "reset", "start", "stop" } << "00:00:00,00 (Stop)" << "00:00:00,00"
+        << "--------------";
+    QTest::addRow("stop soon after a reset") << QStringList { "start", "+500", "reset", "start", "~3", "stop" }
+                                             << "00:00:00,03 (Stop)" << "00:00:00,03" << "--------------";
+    // The display goes on from its timer; the split is the press.
+    QTest::addRow("split behind a tick 200 ms late") << QStringList { "start", "+100", "~20", "split" }
+                                                     << "00:00:01,20 (Zw.Z. 1)" << "00:00:01,00" << "1: 00:00:01,20";
+    QTest::addRow("split before any refresh") << QStringList { "start", "~42", "split" }
+                                              << "00:00:00,42 (Zw.Z. 1)" << "00:00:00,00" << "1: 00:00:00,42";
+    QTest::addRow("split while paused is the Stop's time")
+        << QStringList { "start", "+100", "~7", "stop", "~999", "split" } << "00:00:01,07 (Zw.Z. 1)" << "00:00:01,07"
+        << "1: 00:00:01,07";
+    QTest::addRow("resume carries on from the Stop line")
+        << QStringList { "start", "~307", "stop", "~5000", "start", "+0" } << "--- Start ---" << "00:00:03,07"
+        << "--------------";
+    QTest::addRow("two quick splits are two times") << QStringList { "start", "+100", "~3", "split", "~4", "split" }
+                                                    << "00:00:01,07 (Zw.Z. 2)" << "00:00:01,00" << "2: 00:00:01,07";
+}
+
+void TestStopwatchLogic::recordsTheTimeOfThePress()
+{
+    QFETCH(QStringList, steps);
+    Stopwatch watch;
+    watch.Run(steps);
+    QTEST(QString::fromStdString(watch.outputs.protocol.back()), "line");
+    QTEST(QString::fromStdString(watch.outputs.timePanel), "display");
+    QTEST(QString::fromStdString(watch.outputs.shotPanel), "shot");
 }
 
 void TestStopwatchLogic::autoStartFromReady()

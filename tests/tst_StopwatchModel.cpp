@@ -29,7 +29,6 @@ struct Model {
     int countdown = 0;
     int splits = 0;
     std::int64_t runningTicks = 0;
-    std::uint32_t lastShown = 0;  // the hundredths of the last refresh
     std::string timePanel = zeitquell::kZeroTimeText;
     std::string shotPanel = zeitquell::kNoSplitText;
     std::vector<std::string> protocol;
@@ -133,7 +132,8 @@ QString TestStopwatchModel::RunSeed(std::uint32_t seed, int steps)
             logic.Stop();
             model.state = State::Paused;
             model.countdownRunning = false;
-            model.timePanel = zeitquell::FormatHundredths(model.lastShown);
+            // The time at the press, however long ago the last refresh was.
+            model.timePanel = zeitquell::FormatHundredths(model.Hundredths(frequency));
             model.protocol.push_back(model.timePanel + " (Stop)");
             break;
         case Step::Reset:
@@ -145,12 +145,16 @@ QString TestStopwatchModel::RunSeed(std::uint32_t seed, int steps)
             model.protocol.push_back("--- Reset ---");
             model.protocol.push_back("");
             break;
-        case Step::Split:
+        case Step::Split: {
             logic.Split();
+            // Running: the time at the press. Paused: the Stop's time.
+            const std::string time = model.state == State::Running ? zeitquell::FormatHundredths(model.Hundredths(frequency))
+                                                                   : model.timePanel;
             model.splits = static_cast<std::int16_t>(model.splits + 1);
-            model.shotPanel = std::to_string(model.splits) + ": " + model.timePanel;
-            model.protocol.push_back(model.timePanel + " (Zw.Z. " + std::to_string(model.splits) + ")");
+            model.shotPanel = std::to_string(model.splits) + ": " + time;
+            model.protocol.push_back(time + " (Zw.Z. " + std::to_string(model.splits) + ")");
             break;
+        }
         case Step::AutoStart:
             logic.AutoStart();
             model.countdownRunning = true;
@@ -169,8 +173,7 @@ QString TestStopwatchModel::RunSeed(std::uint32_t seed, int steps)
             break;
         case Step::Refresh:
             logic.Refresh();
-            model.lastShown = model.Hundredths(frequency);
-            model.timePanel = zeitquell::FormatHundredths(model.lastShown);
+            model.timePanel = zeitquell::FormatHundredths(model.Hundredths(frequency));
             break;
         case Step::Advance:
             counter.Advance(step.ticks);

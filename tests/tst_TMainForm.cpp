@@ -55,7 +55,7 @@ private Q_SLOTS:
     void clickRunsOperationAndLeavesButtonsFlat_data();
     void clickRunsOperationAndLeavesButtonsFlat();
     void timersDriveDisplayAndCountdown();
-    void doubleClickTakesOneSplit();
+    void doubleClickTakesTwoSplits();
     void buttonsIgnoreKeys();
     void contextMenuOnlyOnTimeDisplay();
     void protocolMenuShowsThenOnlyRaises();
@@ -196,7 +196,7 @@ void TestTMainForm::timersDriveDisplayAndCountdown()
     QVERIFY(!main.AutorunTimer->isActive());
 }
 
-void TestTMainForm::doubleClickTakesOneSplit()
+void TestTMainForm::doubleClickTakesTwoSplits()
 {
     TMainForm& main = program_->main;
     mouse::Click(main.Start);
@@ -206,8 +206,11 @@ void TestTMainForm::doubleClickTakesOneSplit()
     mouse::Release(main.Shot, at);
     mouse::DoubleClickPress(main.Shot, at);
     mouse::Release(main.Shot, at);
-    QCOMPARE(main.Logic().SplitCount(), 1);
-    QCOMPARE(program_->Lines().filter(QStringLiteral("Zw.Z.")).size(), 1);
+    QCOMPARE(main.Logic().SplitCount(), 2);
+    QCOMPARE(program_->Lines().filter(QStringLiteral("Zw.Z.")).size(), 2);
+    // Every release drops the hover looks, the second as the first.
+    for (TOutButton* button : program_->Buttons())
+        QVERIFY(!button->MouseInside());
 }
 
 void TestTMainForm::buttonsIgnoreKeys()

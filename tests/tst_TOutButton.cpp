@@ -56,7 +56,7 @@ private Q_SLOTS:
     void disabledIsFlatAndGrey();
     void presses_data();
     void presses();
-    void doubleClickRunsOnce();
+    void doublePressIsTwoClicks();
     void mouseUpHandlerSeesPressedFlag();
     void setMouseInsideRepaintsAtOnce();
 
@@ -213,9 +213,10 @@ void TestTOutButton::presses()
     QCOMPARE(ups.count(), 1);
 }
 
-void TestTOutButton::doubleClickRunsOnce()
+void TestTOutButton::doublePressIsTwoClicks()
 {
     QSignalSpy clicked(button_, &TOutButton::Click);
+    QSignalSpy downs(button_, &TOutButton::MouseDown);
     QSignalSpy ups(button_, &TOutButton::MouseUp);
     const QPoint at(50, 20);
     mouse::Move(button_, at);
@@ -225,9 +226,11 @@ void TestTOutButton::doubleClickRunsOnce()
     QVERIFY(button_->Pressed());
     QCOMPARE(Grab().pixel(0, 0), button_->palette().color(QPalette::Dark).rgb());  // sunken
     mouse::Release(button_, at);
-    QCOMPARE(clicked.count(), 1);
+    QCOMPARE(clicked.count(), 2);
+    QCOMPARE(downs.count(), 2);
     QCOMPARE(ups.count(), 2);
     QVERIFY(!button_->Pressed());
+    QCOMPARE(Grab().pixel(0, 0), button_->palette().color(QPalette::Light).rgb());  // raised again
 }
 
 void TestTOutButton::mouseUpHandlerSeesPressedFlag()

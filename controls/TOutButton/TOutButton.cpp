@@ -85,24 +85,21 @@ void TOutButton::paintEvent(QPaintEvent*)
     painter.drawText(textRect, Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine, caption_);
 }
 
-void TOutButton::Press(QMouseEvent* event, bool canClick)
+void TOutButton::mousePressEvent(QMouseEvent* event)
 {
     Q_EMIT MouseDown(event->button(), event->modifiers(), event->position().toPoint());
     if (event->button() == Qt::LeftButton) {
         FPressed = true;
-        clickPending_ = canClick;
+        clickPending_ = true;
     }
     repaint();
 }
 
-void TOutButton::mousePressEvent(QMouseEvent* event)
-{
-    Press(event, true);
-}
-
 void TOutButton::mouseDoubleClickEvent(QMouseEvent* event)
 {
-    Press(event, false);
+    // Every press is a press: two runners finishing close together are two
+    // splits, however quick the second click.
+    mousePressEvent(event);
 }
 
 void TOutButton::mouseReleaseEvent(QMouseEvent* event)

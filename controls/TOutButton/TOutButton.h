@@ -48,13 +48,11 @@ protected:
     void changeEvent(QEvent* event) override;
 
 private:
-    void Press(QMouseEvent* event, bool canClick);
     bool InsideInnerRect(QPoint position) const;
 
     bool FPressed = false;
     bool FMouseInside = false;
-    // Set by a left press that may become a click; a press that arrives as a
-    // double click never does, so two quick presses run the action once.
+    // Set by a left press on the button: its release inside is a click.
     bool clickPending_ = false;
     QColor color_;
     QColor fontColor_ { Qt::black };

@@ -20,7 +20,10 @@ start=(213 177) autorun=(213 209) stop=(213 239) shot=(213 271) reset=(213 311)
 
 click "$main" "${start[@]}"
 sleep 1.5
-click "$main" "${shot[@]}"
+# A double click on Zwischenzeit: two runners close together, two splits.
+xdotool mousemove --window "$main" "${shot[@]}"
+sleep 0.05
+xdotool click --repeat 2 --delay 120 1
 sleep 1.0
 click "$main" "${stop[@]}"
 click "$main" "${autorun[@]}"
@@ -77,23 +80,27 @@ within() {  # NAME VALUE LOW HIGH
     [ "$2" -ge "$3" ] && [ "$2" -le "$4" ] || fail "$1 is $2 hundredths, expected $3 to $4"
 }
 
-[ "${#lines[@]}" -eq 8 ] || fail "expected 8 lines, found ${#lines[@]}: ${lines[*]}"
+[ "${#lines[@]}" -eq 9 ] || fail "expected 9 lines, found ${#lines[@]}: ${lines[*]}"
 time_re='^([0-9]{2}:[0-9]{2}:[0-9]{2},[0-9]{2})'
 expect_line 0 '^--- Start ---$'
 expect_line 1 "$time_re \\(Zw\\.Z\\. 1\\)\$"
 split=$(hundredths "${lines[1]:0:11}")
-expect_line 2 "$time_re \\(Stop\\)\$"
-stop1=$(hundredths "${lines[2]:0:11}")
-expect_line 3 '^Autostart-Sequenz eingeleitet$'
-expect_line 4 '^--- Start ---$'
-expect_line 5 "$time_re \\(Stop\\)\$"
-stop2=$(hundredths "${lines[5]:0:11}")
-expect_line 6 '^--- Reset ---$'
-expect_line 7 '^$'
+expect_line 2 "$time_re \\(Zw\\.Z\\. 2\\)\$"
+split2=$(hundredths "${lines[2]:0:11}")
+expect_line 3 "$time_re \\(Stop\\)\$"
+stop1=$(hundredths "${lines[3]:0:11}")
+expect_line 4 '^Autostart-Sequenz eingeleitet$'
+expect_line 5 '^--- Start ---$'
+expect_line 6 "$time_re \\(Stop\\)\$"
+stop2=$(hundredths "${lines[6]:0:11}")
+expect_line 7 '^--- Reset ---$'
+expect_line 8 '^$'
 
 # Times agree with the waits: 1.5 s to the split, 1 s more to Stop, and
 # about one second of running after the countdown's five.
 within "the split" "$split" 150 260
+# The second click of the double click, 120 ms after the first.
+within "the second split" $((split2 - split)) 5 60
 within "the first stop" $((stop1 - split)) 100 200
 within "the run after the countdown" $((stop2 - stop1)) 70 200
 echo "e2e: protocol of ${#lines[@]} lines checked (split $split, stop $stop1, stop $stop2 hundredths)"
