@@ -7,10 +7,12 @@
 #include <QAbstractButton>
 #include <QDir>
 #include <QFile>
+#include <QAbstractFileIconProvider>
 #include <QFileDialog>
 #include <QLineEdit>
 #include <QListView>
 #include <QMessageBox>
+#include <QMimeDatabase>
 #include <QScreen>
 #include <QTemporaryDir>
 #include <QTest>
@@ -19,6 +21,7 @@
 #include <memory>
 
 #include <sys/resource.h>
+#include <sys/stat.h>
 
 namespace {
 
@@ -74,6 +77,7 @@ private Q_SLOTS:
     void failedSaveTellsWhyAndLosesNothing_data();
     void failedSaveTellsWhyAndLosesNothing();
     void shortWriteFailsAndKeepsOldFile();
+    void saveDialogNamesTypesWithoutReadingFiles();
     void deleteClearsAndCloseHidesKeepingLines();
     void movesToCornerOnEveryShowKeepingSize();
     void releaseOverListOrButtonDropsHover();
@@ -261,8 +265,11 @@ void TestTProtForm::shortWriteFailsAndKeepsOldFile()
     WriteFile(path, "old protocol\r\n");
 
     QString message;
-    WhenModal([&message](QWidget* modal) {
+    QStringList entriesWhileTold;
+    WhenModal([&](QWidget* modal) {
         message = qobject_cast<QMessageBox*>(modal)->text();
+        // The partly written temporary file is gone before the user is told.
+        entriesWhileTold = dir_.entryList(QDir::NoDotAndDotDot | QDir::AllEntries | QDir::Hidden);
         qobject_cast<QDialog*>(modal)->accept();
     });
     rlimit original {};
@@ -278,8 +285,39 @@ void TestTProtForm::shortWriteFailsAndKeepsOldFile()
     QVERIFY(!saved);
     QVERIFY2(message.contains(QStringLiteral("nicht vollständig geschrieben")), qPrintable(message));
     QCOMPARE(ReadAll(path), QByteArray("old protocol\r\n"));
+    QCOMPARE(entriesWhileTold, QStringList { QStringLiteral("old.txt") });
     QCOMPARE(dir_.entryList(QDir::NoDotAndDotDot | QDir::AllEntries), QStringList { QStringLiteral("old.txt") });
     QCOMPARE(form_->Lines().rowCount(), 5000);
+}
+
+void TestTProtForm::saveDialogNamesTypesWithoutReadingFiles()
+{
+    // Its content says PDF, its name nothing; a FIFO blocks whoever reads it.
+    const QString notes = dir_.filePath(QStringLiteral("notes"));
+    WriteFile(notes, "%PDF-1.4\n%\xe2\xe3\xcf\xd3\n");
+    QCOMPARE(mkfifo(QFile::encodeName(dir_.filePath(QStringLiteral("pipe"))).constData(), 0644), 0);
+    const QMimeDatabase mimeTypes;
+    const QString byName = mimeTypes.mimeTypeForFile(notes, QMimeDatabase::MatchExtension).comment();
+    QVERIFY(mimeTypes.mimeTypeForFile(notes).comment() != byName);
+
+    form_->SaveDialog()->setDirectory(dir_.path());
+    int ticks = 0;
+    QTimer ticker;
+    connect(&ticker, &QTimer::timeout, this, [&ticks]() { ++ticks; });
+    ticker.start(10);
+    WhenModal([&](QWidget* modal) {
+        auto* dialog = qobject_cast<QFileDialog*>(modal);
+        // What its list and name completion ask about every file they meet.
+        QCOMPARE(dialog->iconProvider()->type(QFileInfo(notes)), byName);
+        // Typed into the name field, /proc lists files a read can block on.
+        auto* edit = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+        QTest::keyClicks(edit, QStringLiteral("/proc/"));
+        const int typedAt = ticks;
+        QTRY_VERIFY_WITH_TIMEOUT(ticks >= typedAt + 50, 5000);
+        dialog->reject();
+    });
+    form_->SaveClick();
+    QVERIFY(ticks > 0);
 }
 
 void TestTProtForm::deleteClearsAndCloseHidesKeepingLines()

@@ -50,6 +50,11 @@ dialog=$(find_window '^Protokoll speichern$') || fail "the save dialog did not o
 sleep 0.3
 mkdir -p "$work/saved"
 xdotool windowfocus --sync "$dialog"
+# Listing /proc for the name's completion once froze the program: the dialog
+# read /proc/kmsg to learn its type. It must still take the real name after.
+xdotool type --delay 20 "/proc/"
+sleep 1.0
+xdotool key ctrl+a
 xdotool type --delay 20 "$work/saved/protokoll"
 sleep 0.3
 import -window "$dialog" "$artifacts/save-dialog.png"

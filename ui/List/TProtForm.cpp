@@ -1,5 +1,7 @@
 #include "TProtForm.h"
 
+#include "FileTypesByName.h"
+#include "ProtocolFile.h"
 #include "ProtocolModel.h"
 #include "controls/Look.h"
 #include "controls/TOutButton/TOutButton.h"
@@ -8,21 +10,13 @@
 #include <QDir>
 #include <QEvent>
 #include <QFileDialog>
-#include <QFileInfo>
 #include <QListView>
 #include <QMessageBox>
-#include <QSaveFile>
 #include <QScreen>
 #include <QShowEvent>
 #include <QVBoxLayout>
 
-#include <string>
-
 namespace {
-
-// Bytes handed to the file at once while saving: a long protocol is written
-// in pieces rather than built whole in memory first.
-constexpr std::size_t kSaveChunkBytes = 64 * 1024;
 
 TOutButton* MakeButton(const QString& caption, QWidget* parent)
 {
@@ -33,29 +27,6 @@ TOutButton* MakeButton(const QString& caption, QWidget* parent)
     button->setFont(zeitquell::look::FixedFont(12, true));
     button->setFixedHeight(20);
     return button;
-}
-
-// Why a save failed, in words for the user. The system's own error texts
-// are not translated, so the usual causes are named here.
-QString SaveFailureReason(const QString& fileName, bool writtenShort, const QString& detail)
-{
-    const QFileInfo target(fileName);
-    if (target.isDir())
-        return QStringLiteral("Das Ziel ist ein Ordner, keine Datei.");
-
-    QFileInfo folder(target.absolutePath());
-    if (!folder.isDir()) {
-        while (!folder.exists() && !folder.isRoot() && folder.absoluteFilePath() != folder.absolutePath())
-            folder.setFile(folder.absolutePath());
-        if (folder.exists() && !folder.isDir())
-            return QStringLiteral("„%1“ ist eine Datei, kein Ordner.").arg(QDir::toNativeSeparators(folder.absoluteFilePath()));
-        return QStringLiteral("Der Ordner „%1“ existiert nicht.").arg(QDir::toNativeSeparators(target.absolutePath()));
-    }
-    if (!folder.isWritable())
-        return QStringLiteral("Im Ordner „%1“ darf nicht geschrieben werden.").arg(QDir::toNativeSeparators(target.absolutePath()));
-    if (writtenShort)
-        return QStringLiteral("Die Datei konnte nicht vollständig geschrieben werden; ist der Datenträger voll?");
-    return QStringLiteral("Fehler des Systems: %1").arg(detail);
 }
 
 }  // namespace
@@ -99,7 +70,11 @@ TProtForm::TProtForm(QWidget* parent)
         connect(button, &TOutButton::MouseUp, this, &TProtForm::ProtocolMouseUp);
 }
 
-TProtForm::~TProtForm() = default;
+TProtForm::~TProtForm()
+{
+    // The dialog's file list uses fileTypes_ until the dialog is gone.
+    delete SaveIt;
+}
 
 QFileDialog* TProtForm::SaveDialog()
 {
@@ -113,6 +88,8 @@ QFileDialog* TProtForm::SaveDialog()
     SaveIt->setNameFilter(QStringLiteral("Textdateien (*.txt)"));
     SaveIt->setDefaultSuffix(QStringLiteral("txt"));
     SaveIt->setOption(QFileDialog::DontUseNativeDialog);
+    fileTypes_ = std::make_unique<FileTypesByName>();
+    SaveIt->setIconProvider(fileTypes_.get());
     return SaveIt;
 }
 
@@ -137,37 +114,13 @@ void TProtForm::FormShow()
 
 bool TProtForm::SaveTo(const QString& fileName)
 {
-    QSaveFile file(fileName);
-    bool writtenShort = false;
-    bool ok = file.open(QIODevice::WriteOnly);
-    if (ok) {
-        // QSaveFile can report success after a short write on a full disk,
-        // so every write is checked for its full size before committing.
-        const zeitquell::ProtocolLines& lines = lines_->Lines();
-        std::string chunk;
-        chunk.reserve(kSaveChunkBytes + 256);
-        std::size_t next = 0;
-        while (ok && next < lines.Size()) {
-            chunk.clear();
-            next = lines.AppendFileBytes(chunk, next, kSaveChunkBytes);
-            const qint64 size = static_cast<qint64>(chunk.size());
-            if (file.write(chunk.data(), size) != size) {
-                ok = false;
-                writtenShort = true;
-            }
-        }
-        if (ok)
-            ok = file.commit() && file.error() == QFileDevice::NoError;
-        else
-            file.cancelWriting();
+    const ProtocolSave result = SaveProtocol(lines_->Lines(), fileName);
+    if (!result.saved) {
+        QMessageBox::critical(this, QStringLiteral("Zeitquell 1:100"),
+            QStringLiteral("Das Protokoll konnte nicht in „%1“ gespeichert werden.\n%2")
+                .arg(QDir::toNativeSeparators(fileName), result.failureReason));
     }
-    if (ok)
-        return true;
-
-    QMessageBox::critical(this, QStringLiteral("Zeitquell 1:100"),
-        QStringLiteral("Das Protokoll konnte nicht in „%1“ gespeichert werden.\n%2")
-            .arg(QDir::toNativeSeparators(fileName), SaveFailureReason(fileName, writtenShort, file.errorString())));
-    return false;
+    return result.saved;
 }
 
 void TProtForm::SaveClick()

@@ -4,6 +4,9 @@
 
 #include <QWidget>
 
+#include <memory>
+
+class FileTypesByName;
 class ProtocolModel;
 class QFileDialog;
 class QListView;
@@ -48,4 +51,6 @@ protected:
 
 private:
     ProtocolModel* lines_;
+    // The save dialog's icons and types; it does not own them.
+    std::unique_ptr<FileTypesByName> fileTypes_;
 };
