@@ -2,9 +2,7 @@
 
 #include "controls/Accessibility/Accessibility.h"
 #include "ui/ExceptionDisplay.h"
-#include "ui/Info/TInfoBox.h"
-#include "ui/List/TProtForm.h"
-#include "ui/main_window/TMainForm.h"
+#include "ui/ProgramWindows.h"
 
 #include <QApplication>
 #include <QLibraryInfo>
@@ -36,17 +34,12 @@ int RunZeitquell(zeitquell::CounterSource& counter)
 
     InstallAccessibility();
 
-    TMainForm mainForm(counter);
-    TProtForm protForm;
-    TInfoBox infoBox(counter);
-    mainForm.ProtForm = &protForm;
-    mainForm.InfoBox = &infoBox;
-
-    mainForm.show();
+    ProgramWindows windows(counter);
+    windows.main.show();
     const int result = QApplication::exec();
     QCoreApplication::removeTranslator(&qtTranslation);
     // Ending because the counter is missing is a failure, not a normal close.
-    return mainForm.ClockAvailable() ? result : 1;
+    return windows.main.ClockAvailable() ? result : 1;
 }
 
 int RunGuarded(const std::function<int()>& startup)

@@ -8,9 +8,7 @@
 #include "app/Startup.h"
 #include "controls/TPanel/TPanel.h"
 #include "core/KernelCounter.h"
-#include "ui/Info/TInfoBox.h"
-#include "ui/List/TProtForm.h"
-#include "ui/main_window/TMainForm.h"
+#include "ui/ProgramWindows.h"
 
 #include <QApplication>
 #include <QTimer>
@@ -69,11 +67,8 @@ int main(int argc, char** argv)
     const int seconds = argc > 1 ? std::max(1, atoi(argv[1])) : 20;
 
     WatchedCounter counter;
-    TMainForm main(counter);
-    TProtForm protocol;
-    TInfoBox info(counter);
-    main.ProtForm = &protocol;
-    main.InfoBox = &info;
+    ProgramWindows windows(counter);
+    TMainForm& main = windows.main;
     main.show();
 
     std::vector<double> ages;

@@ -57,7 +57,7 @@ void AppendMillionLines(benchmark::State& state)
         for (const std::string& line : lines)
             form->AppendLine(line);
         state.PauseTiming();
-        bytesPerLine = double(form->Lines().Lines().MemoryBytes()) / kLines;
+        bytesPerLine = double(form->Model().Store().MemoryBytes()) / kLines;
         residentPerLine = double(ResidentBytes() - before) / kLines;
         form.reset();
         state.ResumeTiming();

@@ -29,7 +29,6 @@ public:
     std::uint32_t Read();
 
     std::uint32_t LastElapsed() const { return lastElapsed_; }
-    std::int64_t Frequency() const { return frequency_; }
     std::int64_t TicksPerHundredth() const { return ticksPerHundredth_; }
     std::int64_t StartCount() const { return startCount_; }
     std::int64_t StopCount() const { return stopCount_; }

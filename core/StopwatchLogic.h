@@ -26,7 +26,6 @@ public:
 
     std::int16_t SplitCount() const { return splitCount_; }
     std::uint16_t Countdown() const { return countdown_; }
-    const std::string& TimePanelText() const { return timePanelText_; }
 
 private:
     void ShowTime(std::string text);

@@ -178,8 +178,7 @@ int main(int argc, char** argv)
 
     bool ok = Save(Texture(100, 100).convertToFormat(QImage::Format_RGB888), out.filePath(QStringLiteral("texture.png")));
     ok = Save(InfoPicture().convertToFormat(QImage::Format_RGB888), out.filePath(QStringLiteral("info.png"))) && ok;
-    ok = Save(SixteenColours(IconImage(32)), out.filePath(QStringLiteral("icon32.png"))) && ok;
-    for (int size : { 48, 64, 128, 256 })
+    for (int size : { ZEITQUELL_ICON_SIZES })
         ok = Save(SixteenColours(IconImage(size)), out.filePath(QStringLiteral("icon%1.png").arg(size))) && ok;
 
     QFile svg(out.filePath(QStringLiteral("icon.svg")));

@@ -1,9 +1,7 @@
 #include "FakeCounter.h"
 #include "controls/Accessibility/Accessibility.h"
 #include "controls/TOutButton/TOutButton.h"
-#include "ui/Info/TInfoBox.h"
-#include "ui/List/TProtForm.h"
-#include "ui/main_window/TMainForm.h"
+#include "ui/ProgramWindows.h"
 
 #include <QAccessible>
 #include <QTest>
@@ -42,9 +40,8 @@ void TestAccessibility::initTestCase()
 void TestAccessibility::mainWindowTree()
 {
     FakeCounter counter;
-    TMainForm main(counter);
-    TProtForm protocol;
-    main.ProtForm = &protocol;
+    ProgramWindows windows(counter);
+    TMainForm& main = windows.main;
     main.show();
     QVERIFY(QTest::qWaitForWindowExposed(&main));
 
@@ -68,9 +65,8 @@ void TestAccessibility::mainWindowTree()
 void TestAccessibility::pressActionStartsStopwatch()
 {
     FakeCounter counter;
-    TMainForm main(counter);
-    TProtForm protocol;
-    main.ProtForm = &protocol;
+    ProgramWindows windows(counter);
+    TMainForm& main = windows.main;
     main.show();
     QAccessibleInterface* window = QAccessible::queryAccessibleInterface(&main);
 
@@ -98,6 +94,11 @@ void TestAccessibility::protocolWindowButtons()
         QVERIFY2(FindChild(window, QAccessible::Button, caption), qPrintable(caption));
 
     protocol.AppendLine("--- Start ---");
+    QAccessibleInterface* list = FindChild(window, QAccessible::List, QStringLiteral("Protokoll"));
+    QVERIFY(list);
+    QTRY_COMPARE(list->childCount(), 1);
+    QCOMPARE(list->child(0)->text(QAccessible::Name), QStringLiteral("--- Start ---"));
+
     QAccessibleInterface* close = FindChild(window, QAccessible::Button, QStringLiteral("Schließen"));
     close->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
     QVERIFY(!protocol.isVisible());

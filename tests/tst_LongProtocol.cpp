@@ -45,7 +45,7 @@ void TestLongProtocol::millionLinesAreKeptShownAndSavedExactly()
         expectedSize += qint64(line.size());
         form.AppendLine(LineNumber(n));
     }
-    QCOMPARE(form.Lines().rowCount(), kLines);
+    QCOMPARE(form.Model().rowCount(), kLines);
 
     form.show();
     QVERIFY(QTest::qWaitForWindowExposed(&form));
@@ -66,7 +66,7 @@ void TestLongProtocol::millionLinesAreKeptShownAndSavedExactly()
     QCOMPARE(actual.result().toHex(), expected.result().toHex());
 
     form.DeleteClick();
-    QCOMPARE(form.Lines().rowCount(), 0);
+    QCOMPARE(form.Model().rowCount(), 0);
 }
 
 QTEST_MAIN(TestLongProtocol)

@@ -1,7 +1,7 @@
 // Writing the protocol file: the bytes, short writes, and every kind of
 // target a user can name in the save dialog.
 #include "LimitedDevice.h"
-#include "core/ProtocolLines.h"
+#include "core/ProtocolStore.h"
 #include "ui/List/ProtocolFile.h"
 
 #include <QDir>
@@ -28,9 +28,9 @@ const QByteArray kSessionBytes = "--- Start ---\r\n00:00:03,27 (Zw.Z. 1)\r\n00:0
                                  "Autostart-Sequenz eingeleitet\r\n--- Start ---\r\n";
 const QByteArray kOldBytes = "keep me\r\n";
 
-zeitquell::ProtocolLines Session()
+zeitquell::ProtocolStore Session()
 {
-    zeitquell::ProtocolLines lines;
+    zeitquell::ProtocolStore lines;
     for (const char* line : kSession)
         lines.Append(line);
     return lines;
@@ -94,7 +94,7 @@ void TestProtocolFile::writesEveryLineWithCrLf()
     QCOMPARE(device.taken, kSessionBytes);
 
     LimitedDevice empty(1 << 20);
-    QVERIFY(WriteProtocol(zeitquell::ProtocolLines(), empty));
+    QVERIFY(WriteProtocol(zeitquell::ProtocolStore(), empty));
     QCOMPARE(empty.taken, QByteArray());
 }
 
@@ -112,7 +112,7 @@ void TestProtocolFile::shortWriteStops_data()
 void TestProtocolFile::shortWriteStops()
 {
     QFETCH(qint64, capacity);
-    zeitquell::ProtocolLines lines;
+    zeitquell::ProtocolStore lines;
     for (int n = 0; n < 20'000; ++n)
         lines.Append("00:00:03,27 (Zw.Z. 1)");
     LimitedDevice device(capacity);

@@ -1,5 +1,5 @@
 #include "FakeCounter.h"
-#include "ModalHelper.h"
+#include "EventLoopHelpers.h"
 #include "app/Startup.h"
 #include "app/ZeitquellApplication.h"
 #include "ui/List/TProtForm.h"
@@ -33,17 +33,6 @@ T* FindTopLevel()
             return found;
     return nullptr;
 }
-
-// Fails the test instead of hanging when a loop never ends.
-struct LoopGuard {
-    LoopGuard()
-    {
-        timer.setSingleShot(true);
-        QObject::connect(&timer, &QTimer::timeout, []() { QCoreApplication::exit(99); });
-        timer.start(10000);
-    }
-    QTimer timer;
-};
 
 }  // namespace
 

@@ -1,12 +1,10 @@
 #include "FakeCounter.h"
-#include "ModalHelper.h"
+#include "EventLoopHelpers.h"
 #include "MouseEvents.h"
 #include "controls/TOutButton/TOutButton.h"
 #include "controls/TPanel/TPanel.h"
-#include "ui/Info/TInfoBox.h"
 #include "ui/List/ProtocolModel.h"
-#include "ui/List/TProtForm.h"
-#include "ui/main_window/TMainForm.h"
+#include "ui/ProgramWindows.h"
 
 #include <QAction>
 #include <QMenu>
@@ -18,29 +16,19 @@
 
 namespace {
 
-struct Program {
-    explicit Program(FakeCounter& counter)
-        : main(counter)
-        , info(counter)
-    {
-        main.ProtForm = &protocol;
-        main.InfoBox = &info;
-    }
+struct Program : ProgramWindows {
+    using ProgramWindows::ProgramWindows;
 
     QStringList Lines() const
     {
         QStringList lines;
-        const auto& model = protocol.Lines();
+        const auto& model = protocol.Model();
         for (int row = 0; row < model.rowCount(); ++row)
             lines << model.index(row, 0).data().toString();
         return lines;
     }
 
     QList<TOutButton*> Buttons() const { return { main.Start, main.Stop, main.Reset, main.Shot, main.Autorun }; }
-
-    TMainForm main;
-    TProtForm protocol;
-    TInfoBox info;
 };
 
 }  // namespace
@@ -166,10 +154,10 @@ void TestTMainForm::clickRunsOperationAndLeavesButtonsFlat()
     TOutButton* target = byName(button);
     for (TOutButton* other : program_->Buttons())
         other->SetMouseInside(true);
-    const int linesBefore = program_->protocol.Lines().rowCount();
+    const int linesBefore = program_->protocol.Model().rowCount();
     mouse::Click(target);
 
-    QVERIFY(program_->protocol.Lines().rowCount() > linesBefore);
+    QVERIFY(program_->protocol.Model().rowCount() > linesBefore);
     QCOMPARE(program_->Lines().last(), lastLine);
     for (TOutButton* other : program_->Buttons()) {
         QVERIFY2(!other->MouseInside(), qPrintable(other->Caption()));
@@ -223,7 +211,7 @@ void TestTMainForm::buttonsIgnoreKeys()
     QTest::keyClick(&main, Qt::Key_Space);
     QTest::keyClick(&main, Qt::Key_Return);
     QTest::keyClick(&main, Qt::Key_Tab);
-    QCOMPARE(program_->protocol.Lines().rowCount(), 0);
+    QCOMPARE(program_->protocol.Model().rowCount(), 0);
 }
 
 void TestTMainForm::contextMenuOnlyOnTimeDisplay()
@@ -311,10 +299,7 @@ void TestTMainForm::closingMainWindowEndsLoopWithProtocolOpen()
     main.show();
     program_->protocol.show();
     QTimer::singleShot(0, &main, [&main]() { main.Beenden1->trigger(); });
-    QTimer guard;
-    guard.setSingleShot(true);
-    connect(&guard, &QTimer::timeout, this, []() { QCoreApplication::exit(99); });
-    guard.start(5000);
+    LoopGuard guard;
     QCOMPARE(QCoreApplication::exec(), 0);
     QVERIFY(!main.isVisible());
 }
@@ -327,9 +312,7 @@ void TestTMainForm::missingCounterShowsMessageAndEndsLoop()
     QString title;
     QMessageBox::Icon icon = QMessageBox::NoIcon;
     QMessageBox::StandardButtons buttons;
-    WhenModal([&](QWidget* modal) {
-        auto* box = qobject_cast<QMessageBox*>(modal);
-        QVERIFY(box);
+    WhenModal<QMessageBox>([&](QMessageBox* box) {
         text = box->text();
         title = box->windowTitle();
         icon = box->icon();
@@ -345,10 +328,7 @@ void TestTMainForm::missingCounterShowsMessageAndEndsLoop()
 
     // The quit was queued: the loop ends as soon as it starts.
     program.main.show();
-    QTimer guard;
-    guard.setSingleShot(true);
-    connect(&guard, &QTimer::timeout, this, []() { QCoreApplication::exit(99); });
-    guard.start(5000);
+    LoopGuard guard;
     QCOMPARE(QCoreApplication::exec(), 0);
 }
 

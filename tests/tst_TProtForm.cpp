@@ -1,4 +1,4 @@
-#include "ModalHelper.h"
+#include "EventLoopHelpers.h"
 #include "MouseEvents.h"
 #include "controls/TOutButton/TOutButton.h"
 #include "ui/List/ProtocolModel.h"
@@ -151,7 +151,7 @@ void TestTProtForm::savesEveryLineWithCrLf()
     QCOMPARE(ReadAll(path),
         QByteArray("--- Start ---\r\n00:00:03,27 (Zw.Z. 1)\r\n00:00:05,80 (Stop)\r\n--- Reset ---\r\n\r\n"
                    "Autostart-Sequenz eingeleitet\r\n--- Start ---\r\n"));
-    QCOMPARE(form_->Lines().rowCount(), kSession.size());
+    QCOMPARE(form_->Model().rowCount(), kSession.size());
 }
 
 void TestTProtForm::savesEmptyProtocolAsEmptyFile()
@@ -186,18 +186,9 @@ void TestTProtForm::overwriteAsksAndReplaces()
     bool asked = false;
     AnswerSaveDialog(path);
     // The overwrite question opens from within the dialog once it is accepted.
-    QTimer::singleShot(0, this, [&asked]() {
-        auto* poll = new QTimer(qApp);
-        connect(poll, &QTimer::timeout, poll, [poll, &asked]() {
-            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-            if (!box || !box->isVisible())
-                return;
-            poll->stop();
-            poll->deleteLater();
-            asked = true;
-            box->button(QMessageBox::Yes)->click();
-        });
-        poll->start(10);
+    WhenModal<QMessageBox>([&asked](QMessageBox* box) {
+        asked = true;
+        box->button(QMessageBox::Yes)->click();
     });
     form_->SaveClick();
     QVERIFY(asked);
@@ -210,7 +201,7 @@ void TestTProtForm::cancelWritesNothing()
     WhenModal([](QWidget* modal) { qobject_cast<QDialog*>(modal)->reject(); });
     form_->SaveClick();
     QCOMPARE(dir_.entryList(QDir::NoDotAndDotDot | QDir::AllEntries), QStringList());
-    QCOMPARE(form_->Lines().rowCount(), kSession.size());
+    QCOMPARE(form_->Model().rowCount(), kSession.size());
 }
 
 void TestTProtForm::failedSaveTellsWhyAndLosesNothing_data()
@@ -247,7 +238,7 @@ void TestTProtForm::failedSaveTellsWhyAndLosesNothing()
 
     QVERIFY2(message.contains(QDir::toNativeSeparators(path)), qPrintable(message));
     QVERIFY2(message.contains(reason), qPrintable(message));
-    QCOMPARE(form_->Lines().rowCount(), kSession.size());
+    QCOMPARE(form_->Model().rowCount(), kSession.size());
     QCOMPARE(ReadAll(plain), QByteArray("keep me\r\n"));
     QVERIFY(QFileInfo(dir_.filePath(QStringLiteral("folder/inside"))).isDir());
     // No temporary file is left behind anywhere.
@@ -287,7 +278,7 @@ void TestTProtForm::shortWriteFailsAndKeepsOldFile()
     QCOMPARE(ReadAll(path), QByteArray("old protocol\r\n"));
     QCOMPARE(entriesWhileTold, QStringList { QStringLiteral("old.txt") });
     QCOMPARE(dir_.entryList(QDir::NoDotAndDotDot | QDir::AllEntries), QStringList { QStringLiteral("old.txt") });
-    QCOMPARE(form_->Lines().rowCount(), 5000);
+    QCOMPARE(form_->Model().rowCount(), 5000);
 }
 
 void TestTProtForm::saveDialogNamesTypesWithoutReadingFiles()
@@ -326,13 +317,13 @@ void TestTProtForm::deleteClearsAndCloseHidesKeepingLines()
     AppendSession();
     mouse::Click(form_->Exit);
     QVERIFY(!form_->isVisible());
-    QCOMPARE(form_->Lines().rowCount(), kSession.size());
+    QCOMPARE(form_->Model().rowCount(), kSession.size());
 
     form_->show();
     mouse::Click(form_->Delete);
-    QCOMPARE(form_->Lines().rowCount(), 0);
+    QCOMPARE(form_->Model().rowCount(), 0);
     mouse::Click(form_->Delete);  // on an empty list: nothing happens
-    QCOMPARE(form_->Lines().rowCount(), 0);
+    QCOMPARE(form_->Model().rowCount(), 0);
     QVERIFY(form_->isVisible());
 }
 

@@ -3,7 +3,7 @@
 QIcon ProgramIcon()
 {
     QIcon icon;
-    for (int size : { 32, 48, 64, 128, 256 })
+    for (int size : { ZEITQUELL_ICON_SIZES })
         icon.addFile(QStringLiteral(":/zeitquell/icon%1.png").arg(size), QSize(size, size));
     return icon;
 }

@@ -6,6 +6,17 @@
 #include <QMouseEvent>
 #include <QPainter>
 
+namespace {
+
+// The raised look needs the pointer this far inside the edges, so it drops
+// in a band before the pointer leaves the button.
+constexpr int kHoverInset = 5;
+// Until a window gives it a size: a square just big enough for a bevel and
+// a short caption.
+constexpr QSize kDefaultSize { 26, 26 };
+
+}  // namespace
+
 TOutButton::TOutButton(QWidget* owner)
     : QWidget(owner)
     , color_(palette().color(QPalette::Button))
@@ -13,7 +24,7 @@ TOutButton::TOutButton(QWidget* owner)
     setFocusPolicy(Qt::NoFocus);
     setMouseTracking(true);
     setAttribute(Qt::WA_OpaquePaintEvent);
-    resize(26, 26);
+    resize(kDefaultSize);
 }
 
 TOutButton::~TOutButton() = default;
@@ -51,7 +62,8 @@ void TOutButton::PerformClick()
 
 bool TOutButton::InsideInnerRect(QPoint position) const
 {
-    return position.x() >= 5 && position.y() >= 5 && position.x() <= width() - 5 && position.y() <= height() - 5;
+    return position.x() >= kHoverInset && position.y() >= kHoverInset && position.x() <= width() - kHoverInset
+        && position.y() <= height() - kHoverInset;
 }
 
 void TOutButton::paintEvent(QPaintEvent*)

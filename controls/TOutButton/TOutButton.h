@@ -18,7 +18,6 @@ public:
     void SetColor(const QColor& color);
     QString Caption() const { return caption_; }
     void SetCaption(const QString& caption);
-    QColor FontColor() const { return fontColor_; }
     void SetFontColor(const QColor& color);
 
     bool Pressed() const { return FPressed; }

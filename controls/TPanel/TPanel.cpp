@@ -82,6 +82,8 @@ void TPanel::ReplaceText(const QString& text)
         update(before.united(TextRect()));
         return;
     }
+    // Both scans stop at a difference: SetText ignores an equal text, so
+    // there is one.
     qsizetype first = 0;
     while (text.at(first) == text_.at(first))
         ++first;

@@ -2,11 +2,12 @@
 # Installs the program as a desktop would get it, checks what lands where and
 # validates it, builds the .deb, unpacks it into a scratch root, and starts
 # the unpacked program through its desktop entry, at scale 1 and 2.
-#   install_test.sh BUILD_DIR ARTIFACT_DIR
+#   install_test.sh BUILD_DIR ARTIFACT_DIR "ICON SIZES"
 set -euo pipefail
 
 build=$1
 artifacts=$2
+icon_sizes=$3
 mkdir -p "$artifacts"
 work=$(mktemp -d)
 source "$(dirname "$0")/../e2e/xsession.sh"
@@ -21,7 +22,7 @@ DESTDIR="$work/destdir" cmake --install "$build" --prefix /usr >/dev/null
 check_tree() {  # ROOT
     local root=$1 size
     [ -x "$root/usr/bin/zeitquell" ] || fail "no program in $root/usr/bin"
-    for size in 32 48 64 128 256; do
+    for size in $icon_sizes; do
         local icon="$root/usr/share/icons/hicolor/${size}x${size}/apps/$app_id.png"
         [ -f "$icon" ] || fail "no $size pixel icon"
         file "$icon" | grep -q "$size x $size" || fail "the $size pixel icon is $(file -b "$icon")"

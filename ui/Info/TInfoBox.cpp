@@ -89,7 +89,8 @@ void TInfoBox::FormCreate()
 {
     counter_.QueryFrequency(frequency_);
     // Both numbers in full: a nanosecond counter passes 2^31 two seconds
-    // after boot, and a 32-bit display would wrap it.
+    // after boot, and a 32-bit display would wrap it. "Frquenz" is the box's
+    // own spelling and stays as it is.
     SetLabelText(Label2, QStringLiteral("Frquenz: %1").arg(frequency_));
 }
 

@@ -24,17 +24,17 @@ public:
     explicit TInfoBox(zeitquell::CounterSource& counter, QWidget* parent = nullptr);
     ~TInfoBox() override;
 
-    TOutButton* OutButton1;
-    TImage* Image1;
-    QLabel* Label1;
-    QLabel* Label4;
-    QLabel* Label5;
-    TBevel* Bevel1;
-    TImage* Image2;
-    TBevel* Bevel2;
-    QLabel* Label2;
-    TBevel* Bevel3;
-    QTimer* Timer1;
+    TOutButton* OutButton1 = nullptr;
+    TImage* Image1 = nullptr;
+    QLabel* Label1 = nullptr;
+    QLabel* Label4 = nullptr;
+    QLabel* Label5 = nullptr;
+    TBevel* Bevel1 = nullptr;
+    TImage* Image2 = nullptr;
+    TBevel* Bevel2 = nullptr;
+    QLabel* Label2 = nullptr;
+    TBevel* Bevel3 = nullptr;
+    QTimer* Timer1 = nullptr;
 
 public Q_SLOTS:
     void FormCreate();

@@ -1,6 +1,6 @@
 #include "ProtocolFile.h"
 
-#include "core/ProtocolLines.h"
+#include "core/ProtocolStore.h"
 
 #include <QDir>
 #include <QFile>
@@ -78,7 +78,7 @@ struct Attempt {
 // Through a temporary file beside the target, renamed over it at the end;
 // where the folder takes no new file but the target may be written, into
 // the target itself.
-Attempt SaveThroughTemporaryFile(const zeitquell::ProtocolLines& lines, const QString& fileName)
+Attempt SaveThroughTemporaryFile(const zeitquell::ProtocolStore& lines, const QString& fileName)
 {
     QSaveFile file(fileName);
     file.setDirectWriteFallback(true);
@@ -95,7 +95,7 @@ Attempt SaveThroughTemporaryFile(const zeitquell::ProtocolLines& lines, const QS
 }
 
 // No temporary name fits beside a name this long: the target is written in place.
-Attempt SaveInPlace(const zeitquell::ProtocolLines& lines, const QString& fileName)
+Attempt SaveInPlace(const zeitquell::ProtocolStore& lines, const QString& fileName)
 {
     QFile file(fileName);
     Attempt attempt;
@@ -109,7 +109,7 @@ Attempt SaveInPlace(const zeitquell::ProtocolLines& lines, const QString& fileNa
 
 }  // namespace
 
-bool WriteProtocol(const zeitquell::ProtocolLines& lines, QIODevice& device)
+bool WriteProtocol(const zeitquell::ProtocolStore& lines, QIODevice& device)
 {
     std::string chunk;
     chunk.reserve(kChunkBytes + kLongestLineReserve);
@@ -126,7 +126,7 @@ bool WriteProtocol(const zeitquell::ProtocolLines& lines, QIODevice& device)
     return true;
 }
 
-ProtocolSave SaveProtocol(const zeitquell::ProtocolLines& lines, const QString& fileName)
+ProtocolSave SaveProtocol(const zeitquell::ProtocolStore& lines, const QString& fileName)
 {
     const QString refusal = WhyNotARegularFile(fileName);
     if (!refusal.isEmpty())

@@ -5,12 +5,12 @@
 class QIODevice;
 
 namespace zeitquell {
-class ProtocolLines;
+class ProtocolStore;
 }
 
 // Writes every line followed by CR LF, the last one too, in pieces of a
 // bounded size. False as soon as the device takes less than it was given.
-bool WriteProtocol(const zeitquell::ProtocolLines& lines, QIODevice& device);
+bool WriteProtocol(const zeitquell::ProtocolStore& lines, QIODevice& device);
 
 struct ProtocolSave {
     bool saved = false;
@@ -22,4 +22,4 @@ struct ProtocolSave {
 // where the folder allows a temporary file beside it. Anything that exists
 // there and is not a regular file (a folder, a device, a pipe, a socket) is
 // left alone. When this returns, nothing of a failed attempt is left on disk.
-ProtocolSave SaveProtocol(const zeitquell::ProtocolLines& lines, const QString& fileName);
+ProtocolSave SaveProtocol(const zeitquell::ProtocolStore& lines, const QString& fileName);

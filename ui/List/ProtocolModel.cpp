@@ -7,30 +7,30 @@ ProtocolModel::ProtocolModel(QObject* parent)
 
 void ProtocolModel::Append(std::string_view line)
 {
-    const int row = static_cast<int>(lines_.Size());
+    const int row = static_cast<int>(store_.Size());
     beginInsertRows(QModelIndex(), row, row);
-    lines_.Append(line);
+    store_.Append(line);
     endInsertRows();
 }
 
 void ProtocolModel::Clear()
 {
-    if (lines_.Empty())
+    if (store_.Empty())
         return;
     beginResetModel();
-    lines_.Clear();
+    store_.Clear();
     endResetModel();
 }
 
 int ProtocolModel::rowCount(const QModelIndex& parent) const
 {
-    return parent.isValid() ? 0 : static_cast<int>(lines_.Size());
+    return parent.isValid() ? 0 : static_cast<int>(store_.Size());
 }
 
 QVariant ProtocolModel::data(const QModelIndex& index, int role) const
 {
     if (role != Qt::DisplayRole || !index.isValid() || index.row() >= rowCount())
         return {};
-    const std::string_view line = lines_.Line(static_cast<std::size_t>(index.row()));
+    const std::string_view line = store_.Line(static_cast<std::size_t>(index.row()));
     return QString::fromLatin1(line.data(), static_cast<qsizetype>(line.size()));
 }

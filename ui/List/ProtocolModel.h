@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/ProtocolLines.h"
+#include "core/ProtocolStore.h"
 
 #include <QAbstractListModel>
 
@@ -16,11 +16,11 @@ public:
 
     void Append(std::string_view line);
     void Clear();
-    const zeitquell::ProtocolLines& Lines() const { return lines_; }
+    const zeitquell::ProtocolStore& Store() const { return store_; }
 
     int rowCount(const QModelIndex& parent = QModelIndex()) const override;
     QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
 
 private:
-    zeitquell::ProtocolLines lines_;
+    zeitquell::ProtocolStore store_;
 };

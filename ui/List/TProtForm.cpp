@@ -33,7 +33,7 @@ TOutButton* MakeButton(const QString& caption, QWidget* parent)
 
 TProtForm::TProtForm(QWidget* parent)
     : QWidget(parent, Qt::Window)
-    , lines_(new ProtocolModel(this))
+    , model_(new ProtocolModel(this))
 {
     setWindowTitle(QStringLiteral("Zeitquell 1:100 Protokoll"));
     setWindowIcon(ProgramIcon());
@@ -41,7 +41,8 @@ TProtForm::TProtForm(QWidget* parent)
     resize(215, 215);
 
     Protocol = new QListView(this);
-    Protocol->setModel(lines_);
+    Protocol->setAccessibleName(QStringLiteral("Protokoll"));
+    Protocol->setModel(model_);
     Protocol->setUniformItemSizes(true);
     Protocol->setFont(zeitquell::look::FixedFont(11));
     Protocol->setFrameStyle(QFrame::StyledPanel | QFrame::Sunken);
@@ -95,7 +96,7 @@ QFileDialog* TProtForm::SaveDialog()
 
 void TProtForm::AppendLine(const zeitquell::ProtocolLine& line)
 {
-    lines_->Append(line);
+    model_->Append(line);
 }
 
 void TProtForm::showEvent(QShowEvent* event)
@@ -114,7 +115,7 @@ void TProtForm::FormShow()
 
 bool TProtForm::SaveTo(const QString& fileName)
 {
-    const ProtocolSave result = SaveProtocol(lines_->Lines(), fileName);
+    const ProtocolSave result = SaveProtocol(model_->Store(), fileName);
     if (!result.saved) {
         QMessageBox::critical(this, QStringLiteral("Zeitquell 1:100"),
             QStringLiteral("Das Protokoll konnte nicht in „%1“ gespeichert werden.\n%2")
@@ -135,7 +136,7 @@ void TProtForm::SaveClick()
 
 void TProtForm::DeleteClick()
 {
-    lines_->Clear();
+    model_->Clear();
 }
 
 void TProtForm::ExitClick()

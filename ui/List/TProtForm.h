@@ -23,16 +23,16 @@ public:
     ~TProtForm() override;
 
     void AppendLine(const zeitquell::ProtocolLine& line);
-    const ProtocolModel& Lines() const { return *lines_; }
+    const ProtocolModel& Model() const { return *model_; }
 
     // Writes every line followed by CR LF, replacing the file whole or not at
     // all; on failure it tells the user why and returns false.
     bool SaveTo(const QString& fileName);
 
-    QListView* Protocol;
-    TOutButton* Exit;
-    TOutButton* Delete;
-    TOutButton* Save;
+    QListView* Protocol = nullptr;
+    TOutButton* Exit = nullptr;
+    TOutButton* Delete = nullptr;
+    TOutButton* Save = nullptr;
     // Made on the first save: a file dialog starts watching and typing the
     // files of its folder as soon as it exists.
     QFileDialog* SaveIt = nullptr;
@@ -50,7 +50,7 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    ProtocolModel* lines_;
+    ProtocolModel* model_ = nullptr;
     // The save dialog's icons and types; it does not own them.
     std::unique_ptr<FileTypesByName> fileTypes_;
 };

@@ -5,7 +5,6 @@
 #include "controls/TImage/TImage.h"
 #include "controls/TOutButton/TOutButton.h"
 #include "controls/TPanel/TPanel.h"
-#include "core/Messages.h"
 #include "ui/FormSupport.h"
 #include "ui/ProgramIcon.h"
 #include "ui/Info/TInfoBox.h"
@@ -19,6 +18,10 @@
 #include <QTimer>
 
 namespace {
+
+// Shown when the counter cannot be used; the program then ends.
+const QString kCounterMissingText = QStringLiteral("Performance Counter nicht verfügbar.\nAnwendung wird beendet!");
+const QString kCounterMissingCaption = QStringLiteral("Fehler");
 
 TOutButton* MakeButton(const QString& caption, const QRect& bounds, QWidget* parent)
 {
@@ -127,8 +130,7 @@ void TMainForm::FormCreate()
     clockAvailable_ = clock_.Initialise();
     if (clockAvailable_)
         return;
-    QMessageBox::critical(this, QString::fromUtf8(zeitquell::kCounterMissingCaption),
-        QString::fromUtf8(zeitquell::kCounterMissingText) + u'\n' + QString::fromUtf8(zeitquell::kCounterMissingConsequence));
+    QMessageBox::critical(this, kCounterMissingCaption, kCounterMissingText);
     // A quit asked for before the event loop runs would be lost; queued, it
     // ends the loop as soon as the loop starts.
     QMetaObject::invokeMethod(QCoreApplication::instance(), &QCoreApplication::quit, Qt::QueuedConnection);
@@ -174,6 +176,8 @@ void TMainForm::StopMouseUp()
     const std::initializer_list<TOutButton*> buttons { Start, Stop, Reset, Shot, Autorun };
     for (TOutButton* button : buttons)
         button->SetMouseInside(false);
+    // Deliberate second pass: SetMouseInside is virtual, and an override need
+    // not paint; this draws every button as its flags now stand.
     for (TOutButton* button : buttons)
         button->repaint();
 }

@@ -37,24 +37,24 @@ public:
     TProtForm* ProtForm = nullptr;
     TInfoBox* InfoBox = nullptr;
 
-    TPanel* TimePanel;
-    TImage* Background;
-    QTimer* Timer1;
-    TBevel* Bevel1;
-    TOutButton* Start;
-    TOutButton* Stop;
-    TOutButton* Reset;
-    TOutButton* Shot;
-    TPanel* ShotPanel;
-    TBevel* Bevel2;
-    QMenu* PopupMenu1;
-    QAction* Beenden1;
-    QAction* Protokoll;
-    QAction* N1;
-    QAction* N2;
-    QAction* N3;
-    TOutButton* Autorun;
-    QTimer* AutorunTimer;
+    TPanel* TimePanel = nullptr;
+    TImage* Background = nullptr;
+    QTimer* Timer1 = nullptr;
+    TBevel* Bevel1 = nullptr;
+    TOutButton* Start = nullptr;
+    TOutButton* Stop = nullptr;
+    TOutButton* Reset = nullptr;
+    TOutButton* Shot = nullptr;
+    TPanel* ShotPanel = nullptr;
+    TBevel* Bevel2 = nullptr;
+    QMenu* PopupMenu1 = nullptr;
+    QAction* Beenden1 = nullptr;
+    QAction* Protokoll = nullptr;
+    QAction* N1 = nullptr;
+    QAction* N2 = nullptr;
+    QAction* N3 = nullptr;
+    TOutButton* Autorun = nullptr;
+    QTimer* AutorunTimer = nullptr;
 
 public Q_SLOTS:
     void FormCreate();

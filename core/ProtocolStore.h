@@ -13,7 +13,7 @@ namespace zeitquell {
 // The protocol's lines, oldest first, packed into one buffer: a line costs
 // its bytes and one offset, so a protocol of a million lines stays small.
 // Lines are only appended or all removed at once.
-class ProtocolLines {
+class ProtocolStore {
 public:
     void Append(std::string_view line);
     void Clear();

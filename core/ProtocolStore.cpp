@@ -1,27 +1,27 @@
-#include "ProtocolLines.h"
+#include "ProtocolStore.h"
 
 namespace zeitquell {
 
-void ProtocolLines::Append(std::string_view line)
+void ProtocolStore::Append(std::string_view line)
 {
     text_.append(line);
     ends_.push_back(text_.size());
 }
 
-void ProtocolLines::Clear()
+void ProtocolStore::Clear()
 {
     // Give the memory back: a cleared protocol may have been very long.
     std::string().swap(text_);
     std::vector<std::size_t>().swap(ends_);
 }
 
-std::string_view ProtocolLines::Line(std::size_t index) const
+std::string_view ProtocolStore::Line(std::size_t index) const
 {
     const std::size_t begin = index == 0 ? 0 : ends_[index - 1];
     return std::string_view(text_).substr(begin, ends_[index] - begin);
 }
 
-std::size_t ProtocolLines::AppendFileBytes(std::string& out, std::size_t first, std::size_t maxBytes) const
+std::size_t ProtocolStore::AppendFileBytes(std::string& out, std::size_t first, std::size_t maxBytes) const
 {
     std::size_t next = first;
     for (; next < Size() && out.size() < maxBytes; ++next) {

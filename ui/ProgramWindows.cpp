@@ -1,0 +1,9 @@
+#include "ProgramWindows.h"
+
+ProgramWindows::ProgramWindows(zeitquell::CounterSource& counter)
+    : main(counter)
+    , info(counter)
+{
+    main.ProtForm = &protocol;
+    main.InfoBox = &info;
+}

@@ -1,0 +1,22 @@
+#pragma once
+
+#include "ui/Info/TInfoBox.h"
+#include "ui/List/TProtForm.h"
+#include "ui/main_window/TMainForm.h"
+
+namespace zeitquell {
+class CounterSource;
+}
+
+// The program's three windows, made in their fixed order (the main window,
+// whose creation starts the clock, then the hidden protocol window and the
+// hidden info box) and wired together: the main window reaches the other
+// two through them. They live as long as this does.
+struct ProgramWindows {
+    explicit ProgramWindows(zeitquell::CounterSource& counter);
+
+    // Declared in the order they are made.
+    TMainForm main;
+    TProtForm protocol;
+    TInfoBox info;
+};
