@@ -6,6 +6,7 @@
 
 #include <QApplication>
 #include <QLibraryInfo>
+#include <QLocale>
 #include <QTranslator>
 
 #include <exception>
@@ -27,7 +28,9 @@ int RunZeitquell(zeitquell::CounterSource& counter)
     QApplication::setApplicationName(QStringLiteral("zeitquell"));
     QGuiApplication::setDesktopFileName(QStringLiteral("de.zeitquell.Zeitquell"));
 
-    // Qt's own dialogs and buttons speak German, whatever the locale.
+    // Qt's own dialogs and buttons speak German, whatever the locale, and
+    // numbers, sizes and dates are written the German way.
+    QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
     QTranslator qtTranslation;
     if (qtTranslation.load(QStringLiteral("qtbase_de"), QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
         QCoreApplication::installTranslator(&qtTranslation);

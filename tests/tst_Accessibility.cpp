@@ -1,6 +1,7 @@
 #include "FakeCounter.h"
 #include "controls/Accessibility/Accessibility.h"
 #include "controls/TOutButton/TOutButton.h"
+#include "controls/TPanel/TPanel.h"
 #include "ui/ProgramWindows.h"
 
 #include <QAccessible>
@@ -28,6 +29,7 @@ class TestAccessibility : public QObject {
 private Q_SLOTS:
     void initTestCase();
     void mainWindowTree();
+    void countdownIsReadInWords();
     void pressActionStartsStopwatch();
     void protocolWindowButtons();
 };
@@ -48,6 +50,16 @@ void TestAccessibility::mainWindowTree()
     QAccessibleInterface* window = QAccessible::queryAccessibleInterface(&main);
     QVERIFY(window);
     QCOMPARE(window->text(QAccessible::Name), QStringLiteral("Zeitquell 1:100"));
+    QCOMPARE(window->role(), QAccessible::Window);
+
+    // In the order they stand on the screen, without the pictures and bevels.
+    QStringList order;
+    for (int i = 0; i < window->childCount(); ++i) {
+        QCOMPARE(window->indexOfChild(window->child(i)), i);
+        QCOMPARE(window->child(i)->parent(), window);
+        order << window->child(i)->text(QAccessible::Name);
+    }
+    QCOMPARE(order, QStringLiteral("00:00:00,00|--------------|Start|Auto-Start|Stop|Zwischenzeit|Reset").split(u'|'));
 
     for (const char* caption : { "Start", "Auto-Start", "Stop", "Zwischenzeit", "Reset" }) {
         QAccessibleInterface* button = FindChild(window, QAccessible::Button, QString::fromLatin1(caption));
@@ -58,8 +70,28 @@ void TestAccessibility::mainWindowTree()
         QCOMPARE(bool(button->state().disabled), !enabledAtStart);
         QVERIFY(!button->state().focusable);
     }
-    QVERIFY(FindChild(window, QAccessible::StaticText, QStringLiteral("00:00:00,00")));
+    QVERIFY(FindChild(window, QAccessible::Clock, QStringLiteral("00:00:00,00")));
     QVERIFY(FindChild(window, QAccessible::StaticText, QStringLiteral("--------------")));
+}
+
+void TestAccessibility::countdownIsReadInWords()
+{
+    FakeCounter counter;
+    ProgramWindows windows(counter);
+    TMainForm& main = windows.main;
+    main.show();
+    QAccessibleInterface* split = QAccessible::queryAccessibleInterface(main.ShotPanel);
+    main.AutorunClick();
+    QCOMPARE(main.ShotPanel->Text(), QStringLiteral("55555555555555"));
+    QCOMPARE(split->text(QAccessible::Name), QStringLiteral("Start in 5 Sekunden"));
+    for (const char* spoken : { "Start in 4 Sekunden", "Start in 3 Sekunden", "Start in 2 Sekunden", "Start in 1 Sekunde",
+             "Countdown abgelaufen" }) {
+        main.AutorunTimerTimer();
+        QCOMPARE(split->text(QAccessible::Name), QString::fromUtf8(spoken));
+    }
+    QVERIFY(main.Timer1->isActive());
+    main.ShotClick();
+    QCOMPARE(split->text(QAccessible::Name), QStringLiteral("1: 00:00:00,00"));
 }
 
 void TestAccessibility::pressActionStartsStopwatch()
@@ -81,7 +113,7 @@ void TestAccessibility::pressActionStartsStopwatch()
     QVERIFY(!stop->state().disabled);
 
     counter.AdvanceHundredths(1234);
-    QTRY_VERIFY(FindChild(window, QAccessible::StaticText, QStringLiteral("00:00:12,34")));
+    QTRY_VERIFY(FindChild(window, QAccessible::Clock, QStringLiteral("00:00:12,34")));
 }
 
 void TestAccessibility::protocolWindowButtons()
@@ -90,6 +122,11 @@ void TestAccessibility::protocolWindowButtons()
     protocol.show();
     QAccessibleInterface* window = QAccessible::queryAccessibleInterface(&protocol);
     QCOMPARE(window->text(QAccessible::Name), QStringLiteral("Zeitquell 1:100 Protokoll"));
+    QCOMPARE(window->role(), QAccessible::Window);
+    QStringList order;
+    for (int i = 0; i < window->childCount(); ++i)
+        order << window->child(i)->text(QAccessible::Name);
+    QCOMPARE(order, QStringLiteral("Protokoll|Speichern...|Löschen|Schließen").split(u'|'));
     for (const QString& caption : { QStringLiteral("Speichern..."), QStringLiteral("Löschen"), QStringLiteral("Schließen") })
         QVERIFY2(FindChild(window, QAccessible::Button, caption), qPrintable(caption));
 

@@ -46,12 +46,19 @@ void TestTInfoBox::labelsAfterCreationShowAndTick()
     QCOMPARE(box.Label1->text(), QStringLiteral("Zeitquell 1:100\nby Merlaut\nTimer:\nPerformance Counter"));
     QCOMPARE(box.Label5->text(), QStringLiteral("Aktuelle Position: 5000000000123"));
 
-    // Ticks refresh the position whether the box is shown or not; the
-    // frequency line never changes.
+    // Ticks re-read the counter whether the box is shown or not; hidden, the
+    // labels keep still (screen readers hear nothing) until it shows again.
+    // The frequency line never changes.
     box.hide();
     counter.now = 7'777'777'777'777;
+    const int reads = counter.counterReads;
     box.Timer1->setInterval(1);
-    QTRY_COMPARE(box.Label5->text(), QStringLiteral("Aktuelle Position: 7777777777777"));
+    QTRY_VERIFY(counter.counterReads > reads);
+    QCOMPARE(box.Label5->text(), QStringLiteral("Aktuelle Position: 5000000000123"));
+    box.show();
+    QCOMPARE(box.Label5->text(), QStringLiteral("Aktuelle Position: 7777777777777"));
+    counter.now = 8'888'888'888'888;
+    QTRY_COMPARE(box.Label5->text(), QStringLiteral("Aktuelle Position: 8888888888888"));
     QCOMPARE(box.Label2->text(), QStringLiteral("Frquenz: 10000000000"));
 }
 

@@ -8,7 +8,9 @@
 #include <QDir>
 #include <QFile>
 #include <QAbstractFileIconProvider>
+#include <QAbstractProxyModel>
 #include <QFileDialog>
+#include <QFileSystemModel>
 #include <QLineEdit>
 #include <QListView>
 #include <QMessageBox>
@@ -78,6 +80,7 @@ private Q_SLOTS:
     void failedSaveTellsWhyAndLosesNothing();
     void shortWriteFailsAndKeepsOldFile();
     void saveDialogNamesTypesWithoutReadingFiles();
+    void saveDialogListsSizesAndDatesInGerman();
     void deleteClearsAndCloseHidesKeepingLines();
     void movesToCornerOnEveryShowKeepingSize();
     void releaseOverListOrButtonDropsHover();
@@ -309,6 +312,36 @@ void TestTProtForm::saveDialogNamesTypesWithoutReadingFiles()
     });
     form_->SaveClick();
     QVERIFY(ticks > 0);
+}
+
+void TestTProtForm::saveDialogListsSizesAndDatesInGerman()
+{
+    // The program's locale is German whatever the system's (start-up sets it).
+    const QLocale before;
+    QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+    const QString run = dir_.filePath(QStringLiteral("lauf.txt"));
+    WriteFile(run, QByteArray(38, 'x'));
+    const QString date = QLocale().toString(QFileInfo(run).lastModified(), QLocale::ShortFormat);
+
+    form_->SaveDialog()->setDirectory(dir_.path());
+    QStringList shown;
+    WhenModal<QFileDialog>([&](QFileDialog* dialog) {
+        QAbstractProxyModel* list = dialog->proxyModel();
+        QVERIFY(list);
+        auto* files = qobject_cast<QFileSystemModel*>(list->sourceModel());
+        QTRY_VERIFY(files->index(run).isValid() && files->size(files->index(run)) == 38);
+        const QModelIndex row = list->mapFromSource(files->index(run));
+        for (int column = 0; column < 4; ++column)
+            shown << row.siblingAtColumn(column).data().toString();
+        dialog->reject();
+    });
+    form_->SaveClick();
+    QLocale::setDefault(before);
+    QCOMPARE(shown.value(0), QStringLiteral("lauf.txt"));
+    QCOMPARE(shown.value(1), QStringLiteral("38 Bytes"));
+    QCOMPARE(shown.value(2), QStringLiteral("Einfaches Textdokument"));
+    QCOMPARE(shown.value(3), date);
+    QVERIFY2(date.contains(u'.'), qPrintable(date));  // 16.12.26, not 12/16/26
 }
 
 void TestTProtForm::deleteClearsAndCloseHidesKeepingLines()

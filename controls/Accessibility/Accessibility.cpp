@@ -3,10 +3,14 @@
 #include "controls/TOutButton/TOutButton.h"
 #include "controls/TPanel/TPanel.h"
 
-#include <QAccessible>
 #include <QAccessibleWidget>
+#include <QWidget>
+
+#include <algorithm>
 
 namespace {
+
+constexpr const char* kRoleProperty = "zeitquellAccessibleRole";
 
 class AccessibleOutButton final : public QAccessibleWidget {
 public:
@@ -39,27 +43,80 @@ private:
     TOutButton* Button() const { return static_cast<TOutButton*>(widget()); }
 };
 
+// The panel's text, unless the window gave it a spoken name (the countdown's
+// row of digits is read as words).
 class AccessiblePanel final : public QAccessibleWidget {
 public:
-    explicit AccessiblePanel(TPanel* panel)
-        : QAccessibleWidget(panel, QAccessible::StaticText)
+    AccessiblePanel(TPanel* panel, QAccessible::Role role)
+        : QAccessibleWidget(panel, role)
     {
     }
 
     QString text(QAccessible::Text kind) const override
     {
+        if (kind == QAccessible::Name && !widget()->accessibleName().isEmpty())
+            return widget()->accessibleName();
         if (kind == QAccessible::Name || kind == QAccessible::Value)
             return static_cast<TPanel*>(widget())->Text();
         return QAccessibleWidget::text(kind);
     }
 };
 
+class AccessibleWindow final : public QAccessibleWidget {
+public:
+    AccessibleWindow(QWidget* window, QAccessible::Role role)
+        : QAccessibleWidget(window, role)
+    {
+    }
+
+    int childCount() const override { return int(ReadableChildren().size()); }
+
+    QAccessibleInterface* child(int index) const override
+    {
+        const QList<QWidget*> children = ReadableChildren();
+        return index >= 0 && index < children.size() ? QAccessible::queryAccessibleInterface(children.at(index))
+                                                     : nullptr;
+    }
+
+    int indexOfChild(const QAccessibleInterface* child) const override
+    {
+        if (!child)
+            return -1;
+        return int(ReadableChildren().indexOf(qobject_cast<QWidget*>(child->object())));
+    }
+
+private:
+    // Visible child widgets that say something: a "filler" (a picture, a
+    // bevel) says nothing, and other windows are not part of this one.
+    QList<QWidget*> ReadableChildren() const
+    {
+        QList<QWidget*> readable;
+        for (QWidget* child : widget()->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+            if (child->isWindow() || child->isHidden())
+                continue;
+            QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(child);
+            if (accessible && accessible->role() != QAccessible::Client)
+                readable.push_back(child);
+        }
+        std::stable_sort(readable.begin(), readable.end(), [](const QWidget* a, const QWidget* b) {
+            return std::pair(a->y(), a->x()) < std::pair(b->y(), b->x());
+        });
+        return readable;
+    }
+};
+
 QAccessibleInterface* CreateInterface(const QString&, QObject* object)
 {
-    if (auto* button = qobject_cast<TOutButton*>(object))
+    auto* widget = qobject_cast<QWidget*>(object);
+    if (!widget)
+        return nullptr;
+    if (auto* button = qobject_cast<TOutButton*>(widget))
         return new AccessibleOutButton(button);
-    if (auto* panel = qobject_cast<TPanel*>(object))
-        return new AccessiblePanel(panel);
+    const QVariant role = widget->property(kRoleProperty);
+    if (auto* panel = qobject_cast<TPanel*>(widget))
+        return new AccessiblePanel(panel, role.isValid() ? QAccessible::Role(role.toInt()) : QAccessible::StaticText);
+    if (role.isValid() && widget->isWindow())
+        return new AccessibleWindow(widget, QAccessible::Role(role.toInt()));
     return nullptr;
 }
 
@@ -72,4 +129,9 @@ void InstallAccessibility()
         return;
     installed = true;
     QAccessible::installFactory(&CreateInterface);
+}
+
+void SetAccessibleRole(QWidget& widget, QAccessible::Role role)
+{
+    widget.setProperty(kRoleProperty, int(role));
 }

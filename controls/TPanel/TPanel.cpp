@@ -67,10 +67,14 @@ void TPanel::SetText(const QString& text)
     if (text == text_)
         return;
     ReplaceText(text);
-    if (announceChanges_) {
-        QAccessibleEvent event(this, QAccessible::NameChanged);
-        QAccessible::updateAccessibility(&event);
-    }
+    if (announceChanges_)
+        Announce();
+}
+
+void TPanel::Announce()
+{
+    QAccessibleEvent event(this, QAccessible::NameChanged);
+    QAccessible::updateAccessibility(&event);
 }
 
 void TPanel::ReplaceText(const QString& text)

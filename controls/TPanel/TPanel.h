@@ -20,8 +20,10 @@ public:
     void SetText(const QString& text);
 
     // Tells a screen reader about every new text. Off for a display that
-    // changes a hundred times a second.
+    // changes a hundred times a second: that one calls Announce when what it
+    // shows matters, and a reader that asks always gets the current text.
     void SetAnnounceChanges(bool announce) { announceChanges_ = announce; }
+    void Announce();
 
 protected:
     void paintEvent(QPaintEvent* event) override;

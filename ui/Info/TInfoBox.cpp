@@ -103,8 +103,12 @@ void TInfoBox::showEvent(QShowEvent* event)
 
 void TInfoBox::FormShow()
 {
-    Label1->setText(kInfoText);
     counter_.QueryCounter(position_);
+    // Hidden, the labels wait: nobody sees them, every new text would be
+    // sent to screen readers, and showing the box refreshes them anyway.
+    if (!isVisible())
+        return;
+    Label1->setText(kInfoText);
     SetLabelText(Label5, QStringLiteral("Aktuelle Position: %1").arg(position_));
 }
 

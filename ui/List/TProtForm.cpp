@@ -3,6 +3,8 @@
 #include "FileTypesByName.h"
 #include "ProtocolFile.h"
 #include "ProtocolModel.h"
+#include "SaveDialogFileList.h"
+#include "controls/Accessibility/Accessibility.h"
 #include "controls/Look.h"
 #include "controls/TOutButton/TOutButton.h"
 #include "ui/ProgramIcon.h"
@@ -39,6 +41,7 @@ TProtForm::TProtForm(QWidget* parent)
     setWindowIcon(ProgramIcon());
     setFont(zeitquell::look::SansFont(11));
     resize(215, 215);
+    SetAccessibleRole(*this, QAccessible::Window);
 
     Protocol = new QListView(this);
     Protocol->setAccessibleName(QStringLiteral("Protokoll"));
@@ -91,6 +94,7 @@ QFileDialog* TProtForm::SaveDialog()
     SaveIt->setOption(QFileDialog::DontUseNativeDialog);
     fileTypes_ = std::make_unique<FileTypesByName>();
     SaveIt->setIconProvider(fileTypes_.get());
+    SaveIt->setProxyModel(new SaveDialogFileList(SaveIt));
     return SaveIt;
 }
 

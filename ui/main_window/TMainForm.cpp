@@ -1,5 +1,6 @@
 #include "TMainForm.h"
 
+#include "controls/Accessibility/Accessibility.h"
 #include "controls/Look.h"
 #include "controls/TBevel/TBevel.h"
 #include "controls/TImage/TImage.h"
@@ -51,6 +52,19 @@ QString FromAscii(const std::string& text)
     return QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size()));
 }
 
+// The countdown fills the split display with one digit; a screen reader
+// would speak that as a fourteen-digit number, so it is told in words.
+QString SpokenShotPanelText(const QString& text)
+{
+    const bool countdown = !text.isEmpty() && text.at(0).isDigit() && text.count(text.at(0)) == text.size();
+    if (!countdown)
+        return {};
+    const int seconds = text.at(0).digitValue();
+    if (seconds == 0)
+        return QStringLiteral("Countdown abgelaufen");
+    return seconds == 1 ? QStringLiteral("Start in 1 Sekunde") : QStringLiteral("Start in %1 Sekunden").arg(seconds);
+}
+
 }  // namespace
 
 TMainForm::TMainForm(zeitquell::CounterSource& counter, QWidget* parent)
@@ -63,6 +77,7 @@ TMainForm::TMainForm(zeitquell::CounterSource& counter, QWidget* parent)
     setFont(zeitquell::look::SansFont(11));
     setFixedSize(427, 363);
     setWindowFlag(Qt::WindowMaximizeButtonHint, false);
+    SetAccessibleRole(*this, QAccessible::Window);
 
     // Pictures and bevels first: the panels and buttons lie above them.
     Background = new TImage(QPixmap(QStringLiteral(":/zeitquell/texture.png")), this);
@@ -76,6 +91,9 @@ TMainForm::TMainForm(zeitquell::CounterSource& counter, QWidget* parent)
     Stop->setEnabled(false);
     TimePanel = MakePanel(QString::fromLatin1(zeitquell::kZeroTimeText), QRect(11, 11, 405, 80),
         zeitquell::look::FixedFont(40, true), this);
+    // A clock: read out when the watch starts, stops, splits or resets, not a
+    // hundred times a second; a reader that asks gets the running time.
+    SetAccessibleRole(*TimePanel, QAccessible::Clock);
     Start = MakeButton(QStringLiteral("Start"), QRect(90, 164, 246, 26), this);
     Reset = MakeButton(QStringLiteral("Reset"), QRect(90, 298, 246, 26), this);
     Shot = MakeButton(QStringLiteral("Zwischenzeit"), QRect(90, 258, 246, 26), this);
@@ -139,21 +157,25 @@ void TMainForm::FormCreate()
 void TMainForm::StartClick()
 {
     logic_.Start();
+    TimePanel->Announce();
 }
 
 void TMainForm::StopClick()
 {
     logic_.Stop();
+    TimePanel->Announce();
 }
 
 void TMainForm::ResetClick()
 {
     logic_.Reset();
+    TimePanel->Announce();
 }
 
 void TMainForm::ShotClick()
 {
     logic_.Split();
+    TimePanel->Announce();
 }
 
 void TMainForm::AutorunClick()
@@ -169,6 +191,8 @@ void TMainForm::Timer1Timer()
 void TMainForm::AutorunTimerTimer()
 {
     logic_.CountdownTick();
+    if (logic_.Countdown() == 0)
+        TimePanel->Announce();
 }
 
 void TMainForm::StopMouseUp()
@@ -220,7 +244,9 @@ void TMainForm::SetTimePanelText(const std::string& text)
 
 void TMainForm::SetShotPanelText(const std::string& text)
 {
-    ShotPanel->SetText(FromAscii(text));
+    const QString shown = FromAscii(text);
+    ShotPanel->setAccessibleName(SpokenShotPanelText(shown));
+    ShotPanel->SetText(shown);
 }
 
 void TMainForm::SetButtonEnabled(zeitquell::Button button, bool enabled)
