@@ -6,9 +6,12 @@ RUN_PACKAGES=(g++ cmake ninja-build qt6-base-dev qt6-translations-l10n fonts-dej
 # Beyond those, to build and run every test and benchmark: an X server and
 # xdotool for the end-to-end test, imagemagick for its screenshots, Google
 # Benchmark with the X damage library its whole-program benchmark reads the
-# screen with, and the validators of the desktop entry and AppStream metadata.
+# screen with, the validators of the desktop entry and AppStream metadata,
+# and the screen readers' bridge (a D-Bus session, the AT-SPI registry and
+# its Python client).
 TEST_PACKAGES=("${RUN_PACKAGES[@]}" xvfb xauth xdotool imagemagick libbenchmark-dev
-               desktop-file-utils appstream dpkg-dev file libxcb-damage0-dev)
+               desktop-file-utils appstream dpkg-dev file libxcb-damage0-dev
+               dbus-daemon dbus-bin at-spi2-core python3-pyatspi)
 
 ensure_packages() {
     local missing=()

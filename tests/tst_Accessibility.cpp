@@ -104,11 +104,13 @@ void TestAccessibility::pressActionStartsStopwatch()
 
     QAccessibleInterface* stop = FindChild(window, QAccessible::Button, QStringLiteral("Stop"));
     stop->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    QCoreApplication::processEvents();  // the press arrives from the event loop
     QVERIFY(!main.Timer1->isActive());  // disabled: pressing it does nothing
 
     QAccessibleInterface* start = FindChild(window, QAccessible::Button, QStringLiteral("Start"));
     start->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
-    QVERIFY(main.Timer1->isActive());
+    QVERIFY(!main.Timer1->isActive());  // the reader's call returns before the click runs
+    QTRY_VERIFY(main.Timer1->isActive());
     QVERIFY(start->state().disabled);
     QVERIFY(!stop->state().disabled);
 
@@ -138,7 +140,7 @@ void TestAccessibility::protocolWindowButtons()
 
     QAccessibleInterface* close = FindChild(window, QAccessible::Button, QStringLiteral("Schließen"));
     close->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
-    QVERIFY(!protocol.isVisible());
+    QTRY_VERIFY(!protocol.isVisible());
 }
 
 QTEST_MAIN(TestAccessibility)

@@ -56,8 +56,15 @@ bool TOutButton::SetMouseInside(bool value)
 
 void TOutButton::PerformClick()
 {
-    if (isEnabled())
-        Q_EMIT Click();
+    // Queued, as Qt's own buttons do it: a screen reader's call returns at
+    // once, even when the click opens a modal dialog. Still enabled by then?
+    QMetaObject::invokeMethod(
+        this,
+        [this]() {
+            if (isEnabled())
+                Q_EMIT Click();
+        },
+        Qt::QueuedConnection);
 }
 
 bool TOutButton::InsideInnerRect(QPoint position) const

@@ -28,7 +28,8 @@ public:
     virtual bool SetMouseInside(bool value);
 
     // A click from outside the mouse, as a screen reader's press action
-    // makes it; ignored while disabled, like a real click.
+    // makes it: delivered from the event loop, and ignored while disabled,
+    // like a real click.
     void PerformClick();
 
 Q_SIGNALS:

@@ -94,6 +94,7 @@ TMainForm::TMainForm(zeitquell::CounterSource& counter, QWidget* parent)
     // A clock: read out when the watch starts, stops, splits or resets, not a
     // hundred times a second; a reader that asks gets the running time.
     SetAccessibleRole(*TimePanel, QAccessible::Clock);
+    TimePanel->setAccessibleDescription(QStringLiteral("Gemessene Zeit"));
     Start = MakeButton(QStringLiteral("Start"), QRect(90, 164, 246, 26), this);
     Reset = MakeButton(QStringLiteral("Reset"), QRect(90, 298, 246, 26), this);
     Shot = MakeButton(QStringLiteral("Zwischenzeit"), QRect(90, 258, 246, 26), this);
@@ -102,6 +103,7 @@ TMainForm::TMainForm(zeitquell::CounterSource& counter, QWidget* parent)
         zeitquell::look::FixedFont(21), this);
     // Splits and the countdown are read out; the running time is there to query.
     ShotPanel->SetAnnounceChanges(true);
+    ShotPanel->setAccessibleDescription(QStringLiteral("Zwischenzeit und Countdown"));
     Autorun = MakeButton(QStringLiteral("Auto-Start"), QRect(90, 196, 246, 26), this);
 
     Timer1 = new QTimer(this);

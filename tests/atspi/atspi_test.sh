@@ -1,0 +1,70 @@
+#!/usr/bin/env bash
+# The real program as a screen reader sees it: under its own X server and
+# D-Bus session, with the AT-SPI registry, read and driven through the
+# accessibility bridge by screen_reader.py (a client that keeps names until
+# it hears they changed, as Orca does).
+#   atspi_test.sh PROGRAM ARTIFACT_DIR
+set -euo pipefail
+here=$(cd "$(dirname "$0")" && pwd)
+
+if [ "${1-}" != --inside ]; then
+    program=$1
+    artifacts=$2
+    mkdir -p "$artifacts"
+    work=$(mktemp -d)
+    source "$here/../e2e/xsession.sh"
+    for tool in dbus-run-session /usr/libexec/at-spi-bus-launcher; do
+        command -v "$tool" >/dev/null || fail "$tool is missing (./test installs it)"
+    done
+    /usr/bin/python3 -c 'import pyatspi' 2>/dev/null || fail "pyatspi is missing (./test installs python3-pyatspi)"
+    start_x_server "$work"
+    # The session bus ends with the script inside it.
+    dbus-run-session -- bash "$0" --inside "$program" "$work" "$artifacts" || fail "the screen reader's checks failed"
+    exit 0
+fi
+
+program=$2
+work=$3
+artifacts=$4
+app_pid=
+bus_pid=
+fail() {
+    echo "FAIL: $*" >&2
+    [ -f "$work/app.log" ] && sed 's/^/  program: /' "$work/app.log" >&2
+    exit 1
+}
+end() {
+    [ -n "$app_pid" ] && kill "$app_pid" 2>/dev/null || true
+    [ -n "$bus_pid" ] && kill "$bus_pid" 2>/dev/null || true
+}
+trap end EXIT
+
+/usr/libexec/at-spi-bus-launcher --launch-immediately >/dev/null 2>&1 &
+bus_pid=$!
+for _ in $(seq 100); do
+    dbus-send --session --print-reply --dest=org.a11y.Bus /org/a11y/bus org.a11y.Bus.GetAddress >/dev/null 2>&1 && break
+    sleep 0.05
+done
+
+# A file of 38 bytes where the save dialog opens, to read its size and date.
+mkdir -p "$work/cwd"
+printf '%037d\n' 0 >"$work/cwd/lauf.txt"
+# The reader listens before the program starts, as a desktop's reader does.
+/usr/bin/python3 "$(dirname "$0")/screen_reader.py" "$work/reader-ready" &
+reader_pid=$!
+for _ in $(seq 200); do [ -s "$work/reader-ready" ] && break; sleep 0.05; done
+[ -s "$work/reader-ready" ] || fail "the screen reader did not start"
+(cd "$work/cwd" && QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1 exec "$program") >"$work/app.log" 2>&1 &
+app_pid=$!
+wait "$reader_pid" || fail "see above"
+
+# The program still ends normally.
+main=$(xdotool search --onlyvisible --name '^Zeitquell 1:100$' | head -n1)
+xdotool windowfocus --sync "$main"
+xdotool key alt+F4
+for _ in $(seq 100); do kill -0 "$app_pid" 2>/dev/null || break; sleep 0.05; done
+status=0
+wait "$app_pid" || status=$?
+app_pid=
+[ "$status" -eq 0 ] || fail "the program ended with status $status"
+echo "atspi: tree, states, press actions, announcements and the German save dialog checked"
