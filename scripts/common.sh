@@ -8,10 +8,11 @@ RUN_PACKAGES=(g++ cmake ninja-build qt6-base-dev qt6-translations-l10n fonts-dej
 # Benchmark with the X damage library its whole-program benchmark reads the
 # screen with, the validators of the desktop entry and AppStream metadata,
 # and the screen readers' bridge (a D-Bus session, the AT-SPI registry and
-# its Python client).
+# its Python client), the Debian archive's package checker, and a Wayland
+# compositor with Qt's Wayland plugin.
 TEST_PACKAGES=("${RUN_PACKAGES[@]}" xvfb xauth xdotool imagemagick libbenchmark-dev
                desktop-file-utils appstream dpkg-dev file libxcb-damage0-dev
-               dbus-daemon dbus-bin at-spi2-core python3-pyatspi)
+               dbus-daemon dbus-bin at-spi2-core python3-pyatspi lintian weston qt6-wayland)
 
 ensure_packages() {
     local missing=()

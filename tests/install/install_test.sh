@@ -13,7 +13,7 @@ work=$(mktemp -d)
 source "$(dirname "$0")/../e2e/xsession.sh"
 app_id=de.zeitquell.Zeitquell
 
-for tool in desktop-file-validate appstreamcli cpack dpkg-deb dpkg-shlibdeps; do
+for tool in desktop-file-validate appstreamcli cpack dpkg-deb dpkg-shlibdeps lintian; do
     command -v "$tool" >/dev/null || fail "$tool is missing (./test installs it)"
 done
 
@@ -28,6 +28,9 @@ check_tree() {  # ROOT
         file "$icon" | grep -q "$size x $size" || fail "the $size pixel icon is $(file -b "$icon")"
     done
     [ -f "$root/usr/share/icons/hicolor/scalable/apps/$app_id.svg" ] || fail "no scalable icon"
+    for doc in share/doc/zeitquell/copyright share/doc/zeitquell/changelog.gz share/man/man1/zeitquell.1.gz; do
+        [ -f "$root/usr/$doc" ] || fail "no $doc"
+    done
     desktop-file-validate "$root/usr/share/applications/$app_id.desktop" || fail "the desktop entry is not valid"
     appstreamcli validate --no-net "$root/usr/share/metainfo/$app_id.metainfo.xml" >"$work/appstream.log" 2>&1 \
         || { cat "$work/appstream.log" >&2; fail "the AppStream metadata is not valid"; }
@@ -42,6 +45,12 @@ for library in libqt6widgets6 libqt6gui6 libqt6core6 libc6; do
     [[ "$depends" == *"$library"* ]] || fail "the package does not depend on $library: $depends"
 done
 cp "$deb" "$artifacts/"
+# The archive's own checker: no error and no warning.
+lintian --tag-display-limit 0 "$deb" >"$work/lintian.log" 2>&1 || true
+cp "$work/lintian.log" "$artifacts/lintian.txt"
+if grep -E '^[EW]: ' "$work/lintian.log" >&2; then
+    fail "lintian has errors or warnings for the package (above)"
+fi
 dpkg-deb -x "$deb" "$work/root"
 check_tree "$work/root"
 
