@@ -102,13 +102,15 @@ QString IconSvg()
 }
 
 // Dark blue water with light blue ripples, drawn from a few fixed waves so
-// the picture is the same every time.
-QImage Texture(int width, int height)
+// the picture is the same every time. At a scale of 2 the same picture has
+// twice the pixels each way, for screens of twice the density.
+QImage Texture(int width, int height, int scale = 1)
 {
-    QImage image(width, height, QImage::Format_RGB32);
+    QImage image(width * scale, height * scale, QImage::Format_RGB32);
     image.fill(QColor(8, 24, 88));
     QPainter painter(&image);
     painter.setRenderHint(QPainter::Antialiasing);
+    painter.scale(scale, scale);
     struct Wave {
         double baseline, amplitude, wavelength, phase, alpha;
     };
@@ -119,11 +121,12 @@ QImage Texture(int width, int height)
     };
     for (const Wave& wave : waves) {
         QPainterPath path;
-        for (int x = -2; x <= width + 2; ++x) {
+        for (int step = -2 * scale; step <= (width + 2) * scale; ++step) {
+            const double x = double(step) / scale;
             const double y = wave.baseline * height / 100.0
                 + wave.amplitude * std::sin(2 * M_PI * x / wave.wavelength + wave.phase)
                 + 0.8 * std::sin(2 * M_PI * x / (wave.wavelength / 2.7) + wave.phase * 1.9);
-            if (x == -2)
+            if (step == -2 * scale)
                 path.moveTo(x, y);
             else
                 path.lineTo(x, y);
@@ -145,11 +148,12 @@ QFont Font(const char* family, int pixelSize, bool bold)
 }
 
 // The time in yellow digits above the program's title, on the water.
-QImage InfoPicture()
+QImage InfoPicture(int scale = 1)
 {
-    QImage image = Texture(100, 80);
+    QImage image = Texture(100, 80, scale);
     QPainter painter(&image);
     painter.setRenderHint(QPainter::TextAntialiasing);
+    painter.scale(scale, scale);
     painter.setPen(QColor(255, 255, 0));
     painter.setFont(Font("DejaVu Sans Mono", 15, true));
     painter.drawText(QRect(0, 6, 100, 24), Qt::AlignCenter, QStringLiteral("12:34,56"));
@@ -176,8 +180,15 @@ int main(int argc, char** argv)
     QGuiApplication app(argc, argv);
     const QDir out(argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("."));
 
-    bool ok = Save(Texture(100, 100).convertToFormat(QImage::Format_RGB888), out.filePath(QStringLiteral("texture.png")));
-    ok = Save(InfoPicture().convertToFormat(QImage::Format_RGB888), out.filePath(QStringLiteral("info.png"))) && ok;
+    bool ok = true;
+    // Qt picks the "@2x" file by itself on a screen of twice the density.
+    for (int scale : { 1, 2 }) {
+        const QString suffix = scale == 1 ? QStringLiteral(".png") : QStringLiteral("@2x.png");
+        ok = Save(Texture(100, 100, scale).convertToFormat(QImage::Format_RGB888),
+                 out.filePath(QStringLiteral("texture") + suffix)) && ok;
+        ok = Save(InfoPicture(scale).convertToFormat(QImage::Format_RGB888), out.filePath(QStringLiteral("info") + suffix))
+            && ok;
+    }
     for (int size : { ZEITQUELL_ICON_SIZES })
         ok = Save(SixteenColours(IconImage(size)), out.filePath(QStringLiteral("icon%1.png").arg(size))) && ok;
 

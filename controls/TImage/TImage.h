@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QPixmap>
+#include <QString>
 #include <QWidget>
 
 // A picture stretched over the widget's whole rectangle. Purely decorative:
@@ -9,13 +10,23 @@ class TImage final : public QWidget {
     Q_OBJECT
 
 public:
-    explicit TImage(const QPixmap& picture, QWidget* parent = nullptr);
+    // picturePath names the picture at its design size. A file named with
+    // "@2x" before the extension beside it is the same picture at twice the
+    // pixels, used on screens of more than single density. The picture is
+    // decoded when it is first painted.
+    explicit TImage(QString picturePath, QWidget* parent = nullptr);
+
+    // The picture's design size, from the file's header alone.
+    QSize PictureSize() const;
 
 protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
-    QPixmap picture_;
-    // The picture scaled once to the widget's size in device pixels.
+    QImage Source(qreal ratio) const;
+
+    QString path_;
+    // The picture scaled once to the widget's size in device pixels; only
+    // this is kept, not the decoded source.
     QPixmap scaled_;
 };

@@ -2,12 +2,13 @@
 # Installs the program as a desktop would get it, checks what lands where and
 # validates it, builds the .deb, unpacks it into a scratch root, and starts
 # the unpacked program through its desktop entry, at scale 1 and 2.
-#   install_test.sh BUILD_DIR ARTIFACT_DIR "ICON SIZES"
+#   install_test.sh BUILD_DIR ARTIFACT_DIR "ICON SIZES" SOURCE_DIR
 set -euo pipefail
 
 build=$1
 artifacts=$2
 icon_sizes=$3
+source=$4
 mkdir -p "$artifacts"
 work=$(mktemp -d)
 source "$(dirname "$0")/../e2e/xsession.sh"
@@ -82,5 +83,20 @@ edge=$(pixel "$shot" 180 354)
 [ "$edge" != "$navy" ] || fail "no raised edge at scale 2"
 [ "$(pixel "$shot" 181 354)" = "$edge" ] || fail "the edge is not two pixels wide at scale 2"
 [ "$(pixel "$shot" 182 354)" = "$navy" ] || fail "the edge is blurred into the button at scale 2: $(pixel "$shot" 182 354)"
+
+# The info box at scale 2: its picture is the one drawn at twice the pixels,
+# copied as it is, so the screen holds exactly its pixels and no enlarged,
+# interpolated copy of the small one.
+click "$main" 400 100 3
+sleep 0.3
+xdotool key Down Down Return
+info=$(find_window '^Info zu Zeitquell 1:100$') || fail "the info box did not open at scale 2"
+sleep 0.5
+import -window "$info" "$artifacts/info-box-scale2.png"
+convert "$artifacts/info-box-scale2.png" -crop 200x160+90+70 +repage "$work/info-picture.png"
+differing=$(compare -metric AE "$work/info-picture.png" "$source/resources/info@2x.png" null: 2>&1 || true)
+[ "$differing" = 0 ] || fail "the info picture at scale 2 differs from info@2x.png in $differing pixels (interpolated?)"
+xdotool key Escape
+sleep 0.2
 quit_with_alt_f4 "$main"
 echo "install: files, validators, package and start through the desktop entry checked"

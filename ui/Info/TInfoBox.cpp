@@ -45,15 +45,14 @@ TInfoBox::TInfoBox(zeitquell::CounterSource& counter, QWidget* parent)
     setFixedSize(350, 273);
     setModal(true);
 
-    Image2 = new TImage(QPixmap(QStringLiteral(":/zeitquell/texture.png")), this);
+    Image2 = new TImage(QStringLiteral(":/zeitquell/texture.png"), this);
     Image2->setGeometry(rect());
     Bevel3 = new TBevel(TBevel::Shape::RaisedBox, this);
     Bevel3->setGeometry(rect());
     Bevel1 = new TBevel(TBevel::Shape::LoweredBox, this);
     Bevel1->setGeometry(25, 15, 306, 200);
-    const QPixmap picture(QStringLiteral(":/zeitquell/info.png"));
-    Image1 = new TImage(picture, this);
-    Image1->setGeometry(45, 35, picture.width(), picture.height());
+    Image1 = new TImage(QStringLiteral(":/zeitquell/info.png"), this);
+    Image1->setGeometry(QRect(QPoint(45, 35), Image1->PictureSize()));
 
     Label1 = MakeLabel(QStringLiteral("Text"), 155, 35, this);
     Label1->setFixedSize(166, 81);

@@ -80,7 +80,7 @@ TMainForm::TMainForm(zeitquell::CounterSource& counter, QWidget* parent)
     SetAccessibleRole(*this, QAccessible::Window);
 
     // Pictures and bevels first: the panels and buttons lie above them.
-    Background = new TImage(QPixmap(QStringLiteral(":/zeitquell/texture.png")), this);
+    Background = new TImage(QStringLiteral(":/zeitquell/texture.png"), this);
     Background->setGeometry(rect());
     Bevel1 = new TBevel(TBevel::Shape::LoweredBox, this);
     Bevel1->setGeometry(80, 156, 266, 176);
