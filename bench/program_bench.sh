@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
-# The whole program, measured as it runs: start-up, CPU, memory, wake-ups and
-# pixels drawn, Ready and Running, each the median of several runs, and how
+# The whole program, measured as it runs beside the floor (bench/floor, a bare
+# Qt window that repaints one cell every 10 ms): start-up, CPU, the X
+# server's CPU, memory, wake-ups and pixels drawn, Ready and Running, each
+# the median of several runs, the two alternately, and the ratios; then how
 # fresh the display is. Runs on purpose, after ./test has built build/test:
 #   bench/program_bench.sh [RUNS] [SECONDS]      (defaults 3 and 20)
 set -euo pipefail
@@ -9,7 +11,8 @@ runs=${1:-3}
 seconds=${2:-20}
 build=build/test
 program=$build/app/zeitquell
-for tool in "$program" "$build/bench/xprobe" "$build/bench/bench_freshness"; do
+floor=$build/bench/zeitquell_floor
+for tool in "$program" "$floor" "$build/bench/xprobe" "$build/bench/bench_freshness"; do
     [ -x "$tool" ] || { echo "missing $tool: run ./test first" >&2; exit 1; }
 done
 
@@ -49,33 +52,50 @@ quit_program() {  # WINDOW
 
 declare -A samples
 add() { samples[$1]+="$2"$'\n'; }
+percent_of_core() { awk -v c="$1" -v s="$seconds" 'BEGIN {printf "%.3f", c / (s * 1e7)}'; }
 
-for run in $(seq "$runs"); do
-    read -r app_pid startup window < <("$build/bench/xprobe" launch 'Zeitquell 1:100' "$program" 2>"$work/app.log")
-    add startup "$startup"
+# One program: start-up, then Ready, then Running after a click on Start
+# (the floor starts on any click). Figures go to samples under PREFIX_.
+measure() {  # PREFIX TITLE PROGRAM
+    local prefix=$1 title=$2 binary=$3 startup window c0 c1 v0 v1 x0 x1 pixels updates
+    read -r app_pid startup window < <("$build/bench/xprobe" launch "$title" "$binary" 2>"$work/app.log")
+    add "${prefix}_startup" "$startup"
     sleep 2
-    add rss_ready "$(memory_kb "$app_pid" VmRSS)"
+    add "${prefix}_rss_ready" "$(memory_kb "$app_pid" VmRSS)"
 
     c0=$(cpu_ns "$app_pid") v0=$(switches "$app_pid")
     sleep "$seconds"
     c1=$(cpu_ns "$app_pid") v1=$(switches "$app_pid")
-    add cpu_ready "$(awk -v c=$((c1 - c0)) -v s="$seconds" 'BEGIN {printf "%.3f", c / (s * 1e7)}')"
-    add wake_ready "$(awk -v v=$((v1 - v0)) -v s="$seconds" 'BEGIN {printf "%.2f", v / s}')"
+    add "${prefix}_cpu_ready" "$(percent_of_core $((c1 - c0)))"
+    add "${prefix}_wake_ready" "$(awk -v v=$((v1 - v0)) -v s="$seconds" 'BEGIN {printf "%.2f", v / s}')"
 
     click "$window" 213 177                    # Start
     xdotool mousemove --window "$window" 10 350  # off the buttons
     sleep 1
-    c0=$(cpu_ns "$app_pid") v0=$(switches "$app_pid")
+    c0=$(cpu_ns "$app_pid") v0=$(switches "$app_pid") x0=$(cpu_ns "$xvfb_pid")
     read -r pixels updates < <("$build/bench/xprobe" damage "$window" "$seconds")
-    c1=$(cpu_ns "$app_pid") v1=$(switches "$app_pid")
-    add cpu_running "$(awk -v c=$((c1 - c0)) -v s="$seconds" 'BEGIN {printf "%.3f", c / (s * 1e7)}')"
-    add cpu_per_refresh "$(awk -v c=$((c1 - c0)) -v u="$updates" 'BEGIN {printf "%.4f", u ? c / u / 1e6 : 0}')"
-    add wake_running "$(awk -v v=$((v1 - v0)) -v s="$seconds" 'BEGIN {printf "%.1f", v / s}')"
-    add refreshes "$(awk -v u="$updates" -v s="$seconds" 'BEGIN {printf "%.1f", u / s}')"
-    add pixels "$(awk -v p="$pixels" -v u="$updates" 'BEGIN {printf "%.0f", u ? p / u : 0}')"
-    add rss_running "$(memory_kb "$app_pid" VmRSS)"
-    add rss_peak "$(memory_kb "$app_pid" VmHWM)"
-    quit_program "$window"
+    c1=$(cpu_ns "$app_pid") v1=$(switches "$app_pid") x1=$(cpu_ns "$xvfb_pid")
+    add "${prefix}_cpu_running" "$(percent_of_core $((c1 - c0)))"
+    add "${prefix}_x_running" "$(percent_of_core $((x1 - x0)))"
+    add "${prefix}_cpu_per_refresh" "$(awk -v c=$((c1 - c0)) -v u="$updates" 'BEGIN {printf "%.4f", u ? c / u / 1e6 : 0}')"
+    add "${prefix}_wake_running" "$(awk -v v=$((v1 - v0)) -v s="$seconds" 'BEGIN {printf "%.1f", v / s}')"
+    add "${prefix}_refreshes" "$(awk -v u="$updates" -v s="$seconds" 'BEGIN {printf "%.1f", u / s}')"
+    add "${prefix}_pixels" "$(awk -v p="$pixels" -v u="$updates" 'BEGIN {printf "%.0f", u ? p / u : 0}')"
+    add "${prefix}_rss_running" "$(memory_kb "$app_pid" VmRSS)"
+    add "${prefix}_rss_peak" "$(memory_kb "$app_pid" VmHWM)"
+    if [ "$prefix" = program ]; then
+        quit_program "$window"
+    else
+        kill "$app_pid"
+        for _ in $(seq 100); do kill -0 "$app_pid" 2>/dev/null || break; sleep 0.05; done
+        app_pid=
+    fi
+}
+
+# The program and the floor alternately, so both see the same machine.
+for run in $(seq "$runs"); do
+    measure program 'Zeitquell 1:100' "$program"
+    measure floor 'Zeitquell Floor' "$floor"
 done
 
 fresh=$("$build/bench/bench_freshness" "$seconds" 2>/dev/null)
@@ -83,21 +103,30 @@ age_p99=$(awk '/^age/ {print $8}' <<<"$fresh")
 lag_p99=$(awk '/^lag/ {print $8}' <<<"$fresh")
 
 m() { printf '%s' "${samples[$1]}" | median; }
+mb() { awk -v k="$(m "$1")" 'BEGIN {printf "%.1f", k / 1024}'; }
+ratio() { awk -v a="$(m "program_$1")" -v b="$(m "floor_$1")" 'BEGIN {printf "%.2f", (b > 0 ? a / b : 0)}'; }
+row() {  # FIGURE KEY UNIT GOAL [SCALE: mb]
+    local program_value floor_value
+    if [ "${5-}" = mb ]; then program_value=$(mb "program_$2") floor_value=$(mb "floor_$2")
+    else program_value=$(m "program_$2") floor_value=$(m "floor_$2"); fi
+    echo "| $1 | $program_value $3 | $floor_value $3 | $(ratio "$2") | $4 |"
+}
 cat <<TABLE
-Zeitquell 1:100 under Xvfb: medians of $runs runs, ${seconds} s each
-| figure | measured | goal |
-|---|---|---|
-| start-up, exec to main window mapped | $(m startup) ms | under 150 ms |
-| CPU of one core, Ready | $(m cpu_ready) % | 0.0 % |
-| CPU of one core, Running | $(m cpu_running) % | under 2.5 % |
-| CPU per refresh, Running | $(m cpu_per_refresh) ms | well under 0.25 ms |
-| refreshes per second, Running | $(m refreshes) | 100 |
-| wake-ups per second, Ready | $(m wake_ready) | only the info box's 0.2 |
-| wake-ups per second, Running | $(m wake_running) | |
-| pixels drawn per refresh (of 32 400 in the display) | $(m pixels) | only what changed |
-| resident memory, Ready | $(($(m rss_ready) / 1024)) MB | under 45 MB |
-| resident memory, Running | $(($(m rss_running) / 1024)) MB | under 45 MB |
-| resident memory, peak | $(($(m rss_peak) / 1024)) MB | under 45 MB |
-| display behind the counter, p99 (age of the reading shown) | $age_p99 ms | at most 11 ms |
-| display behind the counter, p99 (with truncation to hundredths) | $lag_p99 ms | |
+Zeitquell 1:100 and the floor under Xvfb, alternately: medians of $runs runs, ${seconds} s each
+| figure | program | floor | ratio | goal |
+|---|---|---|---|---|
+$(row "start-up, exec to window mapped" startup ms "ratio at most 1.15")
+$(row "resident memory, Running" rss_running MB "ratio at most 1.08" mb)
+$(row "resident memory, Ready" rss_ready MB "" mb)
+$(row "resident memory, peak" rss_peak MB "" mb)
+$(row "CPU of one core, Running" cpu_running % "ratio at most 1.05")
+$(row "X server's CPU, Running" x_running % "ratio at most 1.0")
+$(row "CPU per refresh, Running" cpu_per_refresh ms "")
+$(row "refreshes per second, Running" refreshes "" "100")
+$(row "wake-ups per second, Running" wake_running "" "")
+$(row "pixels drawn per refresh" pixels "" "only what changed")
+$(row "CPU of one core, Ready" cpu_ready % "0.0 %")
+$(row "wake-ups per second, Ready" wake_ready "" "only the info box's 0.2")
+| display behind the counter, p99 (age of the reading shown) | $age_p99 ms | | | at most 11 ms |
+| display behind the counter, p99 (with truncation to hundredths) | $lag_p99 ms | | | |
 TABLE

@@ -1,5 +1,6 @@
 #include "Look.h"
 
+#include <QImageReader>
 #include <QPainter>
 #include <QRect>
 #include <QStringList>
@@ -35,6 +36,31 @@ QFont FixedFont(int pixelSize, bool bold)
     font.setPixelSize(pixelSize);
     font.setBold(bold);
     return font;
+}
+
+namespace {
+
+void PreparePictureReader(QImageReader& reader, const QString& path)
+{
+    reader.setFileName(path);
+    reader.setFormat(path.mid(path.lastIndexOf(u'.') + 1).toLatin1());
+    reader.setAutoDetectImageFormat(false);
+}
+
+}  // namespace
+
+QImage ReadPicture(const QString& path)
+{
+    QImageReader reader;
+    PreparePictureReader(reader, path);
+    return reader.read();
+}
+
+QSize PictureSize(const QString& path)
+{
+    QImageReader reader;
+    PreparePictureReader(reader, path);
+    return reader.size();
 }
 
 }  // namespace zeitquell::look

@@ -2,6 +2,8 @@
 
 #include <QColor>
 #include <QFont>
+#include <QImage>
+#include <QString>
 
 class QPainter;
 class QRect;
@@ -26,5 +28,12 @@ QFont SansFont(int pixelSize, bool bold = false);
 // A monospaced face whose digits all have the same advance, so a running
 // time does not shift sideways.
 QFont FixedFont(int pixelSize, bool bold = false);
+
+// One of the program's pictures, decoded, and its size from the file's
+// header alone. The format is the file's suffix: left to guess, Qt loads
+// every image plugin (and the JPEG library) at start-up to ask each whether
+// it knows the file.
+QImage ReadPicture(const QString& path);
+QSize PictureSize(const QString& path);
 
 }  // namespace zeitquell::look

@@ -6,4 +6,6 @@ ProgramWindows::ProgramWindows(zeitquell::CounterSource& counter)
 {
     main.ProtForm = &protocol;
     main.InfoBox = &info;
+    // The same picture, decoded once.
+    protocol.setWindowIcon(main.windowIcon());
 }

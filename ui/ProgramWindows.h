@@ -11,7 +11,8 @@ class CounterSource;
 // The program's three windows, made in their fixed order (the main window,
 // whose creation starts the clock, then the hidden protocol window and the
 // hidden info box) and wired together: the main window reaches the other
-// two through them. They live as long as this does.
+// two through them, and the protocol window carries the main window's icon.
+// They live as long as this does.
 struct ProgramWindows {
     explicit ProgramWindows(zeitquell::CounterSource& counter);
 

@@ -1,7 +1,8 @@
 #include "TImage.h"
 
+#include "controls/Look.h"
+
 #include <QFile>
-#include <QImageReader>
 #include <QPaintEvent>
 #include <QPainter>
 
@@ -17,7 +18,7 @@ TImage::TImage(QString picturePath, QWidget* parent)
 
 QSize TImage::PictureSize() const
 {
-    return QImageReader(path_).size();
+    return zeitquell::look::PictureSize(path_);
 }
 
 QImage TImage::Source(qreal ratio) const
@@ -27,27 +28,29 @@ QImage TImage::Source(qreal ratio) const
         const qsizetype dot = dense.lastIndexOf(u'.');
         dense.insert(dot < 0 ? dense.size() : dot, QStringLiteral("@2x"));
         if (QFile::exists(dense))
-            return QImage(dense);
+            return zeitquell::look::ReadPicture(dense);
     }
-    return QImage(path_);
+    return zeitquell::look::ReadPicture(path_);
 }
 
 void TImage::paintEvent(QPaintEvent* event)
 {
-    // Scaled from the source once per size, smoothly, so the stretched
-    // picture stays soft and sharp on a high-density screen alike, and a
-    // repaint of a small region costs a plain copy. A picture shown at its
-    // own size is copied as it is.
+    // Only the decoded source is kept, not a copy scaled to the widget (a
+    // stretched background is most of a window's pixels). The picture is
+    // drawn smoothly from it; one shown at its own size is copied as it is.
     const qreal ratio = devicePixelRatioF();
-    const QSize deviceSize = size() * ratio;
-    if (scaled_.size() != deviceSize || scaled_.devicePixelRatio() != ratio) {
-        const QImage source = Source(ratio);
-        scaled_ = QPixmap::fromImage(source.size() == deviceSize
-                ? source
-                : source.scaled(deviceSize, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
-        scaled_.setDevicePixelRatio(ratio);
+    if (source_.isNull() || sourceRatio_ != ratio) {
+        source_ = Source(ratio);
+        sourceRatio_ = ratio;
     }
     QPainter painter(this);
     painter.setClipRegion(event->region());
-    painter.drawPixmap(0, 0, scaled_);
+    if (source_.size() == size() * ratio) {
+        source_.setDevicePixelRatio(ratio);
+        painter.drawImage(QPointF(0, 0), source_);
+        return;
+    }
+    source_.setDevicePixelRatio(1);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    painter.drawImage(QRectF(rect()), source_);
 }

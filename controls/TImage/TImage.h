@@ -1,6 +1,6 @@
 #pragma once
 
-#include <QPixmap>
+#include <QImage>
 #include <QString>
 #include <QWidget>
 
@@ -26,7 +26,7 @@ private:
     QImage Source(qreal ratio) const;
 
     QString path_;
-    // The picture scaled once to the widget's size in device pixels; only
-    // this is kept, not the decoded source.
-    QPixmap scaled_;
+    // Decoded on the first paint, for the screen's density at that time.
+    QImage source_;
+    qreal sourceRatio_ = 0;
 };

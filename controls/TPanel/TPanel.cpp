@@ -13,11 +13,15 @@ TPanel::TPanel(QWidget* parent)
     : QWidget(parent)
 {
     setAttribute(Qt::WA_OpaquePaintEvent);
-    MeasureFont();
 }
 
 void TPanel::MeasureFont()
 {
+    // Measured when first needed, with the font the window gave: measuring
+    // loads the font, and the font inherited at construction is never drawn.
+    if (measured_)
+        return;
+    measured_ = true;
     const QFontMetrics metrics(font());
     monospaced_ = QFontInfo(font()).fixedPitch();
     advance_ = metrics.horizontalAdvance(QLatin1Char('0'));
@@ -79,6 +83,12 @@ void TPanel::Announce()
 
 void TPanel::ReplaceText(const QString& text)
 {
+    // Not drawn yet: the first paint measures the font and draws it all.
+    if (!measured_) {
+        text_ = text;
+        update();
+        return;
+    }
     if (text.size() != text_.size() || !monospaced_) {
         const QRect before = TextRect();
         text_ = text;
@@ -102,6 +112,7 @@ void TPanel::ReplaceText(const QString& text)
 
 void TPanel::paintEvent(QPaintEvent* event)
 {
+    MeasureFont();
     QPainter painter(this);
     painter.setClipRegion(event->region());
     const QColor face = palette().color(QPalette::Button);
@@ -133,7 +144,7 @@ void TPanel::paintEvent(QPaintEvent* event)
 void TPanel::changeEvent(QEvent* event)
 {
     if (event->type() == QEvent::FontChange) {
-        MeasureFont();
+        measured_ = false;
         update();
     } else if (event->type() == QEvent::PaletteChange) {
         cells_.clear();

@@ -44,6 +44,7 @@ private:
     bool announceChanges_ = false;
     // Measured once per font: with a monospaced font every character has
     // the same advance, so the text never has to be laid out to be placed.
+    bool measured_ = false;
     bool monospaced_ = false;
     int advance_ = 0;
     int textWidth_ = 0;

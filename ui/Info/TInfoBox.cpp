@@ -23,15 +23,16 @@ QLabel* MakeLabel(const QString& text, int left, int top, QWidget* parent)
     palette.setColor(QPalette::WindowText, zeitquell::look::kYellow);
     label->setPalette(palette);
     label->move(left, top);
-    label->adjustSize();
     return label;
 }
 
-// An auto-sized label grows with its text.
+// An auto-sized label grows with its text. Sizing it measures its font, so a
+// hidden box leaves that to its showing.
 void SetLabelText(QLabel* label, const QString& text)
 {
     label->setText(text);
-    label->adjustSize();
+    if (label->isVisible())
+        label->adjustSize();
 }
 
 }  // namespace
@@ -95,6 +96,8 @@ void TInfoBox::FormCreate()
 
 void TInfoBox::showEvent(QShowEvent* event)
 {
+    for (QLabel* label : { Label4, Label5, Label2 })
+        label->adjustSize();
     if (!event->spontaneous())
         FormShow();
     QDialog::showEvent(event);

@@ -7,7 +7,6 @@
 #include "controls/Accessibility/Accessibility.h"
 #include "controls/Look.h"
 #include "controls/TOutButton/TOutButton.h"
-#include "ui/ProgramIcon.h"
 
 #include <QDir>
 #include <QEvent>
@@ -38,11 +37,30 @@ TProtForm::TProtForm(QWidget* parent)
     , model_(new ProtocolModel(this))
 {
     setWindowTitle(QStringLiteral("Zeitquell 1:100 Protokoll"));
-    setWindowIcon(ProgramIcon());
     setFont(zeitquell::look::SansFont(11));
     resize(215, 215);
     SetAccessibleRole(*this, QAccessible::Window);
 
+    Save = MakeButton(QStringLiteral("Speichern..."), this);
+    Delete = MakeButton(QStringLiteral("Löschen"), this);
+    Exit = MakeButton(QStringLiteral("Schließen"), this);
+
+    layout_ = new QVBoxLayout(this);
+    layout_->setContentsMargins(0, 0, 0, 0);
+    layout_->setSpacing(0);
+    layout_->addWidget(Save);
+    layout_->addWidget(Delete);
+    layout_->addWidget(Exit);
+
+    connect(Save, &TOutButton::Click, this, &TProtForm::SaveClick);
+    connect(Delete, &TOutButton::Click, this, &TProtForm::DeleteClick);
+    connect(Exit, &TOutButton::Click, this, &TProtForm::ExitClick);
+    for (TOutButton* button : { Save, Delete, Exit })
+        connect(button, &TOutButton::MouseUp, this, &TProtForm::ProtocolMouseUp);
+}
+
+void TProtForm::MakeProtocolView()
+{
     Protocol = new QListView(this);
     Protocol->setAccessibleName(QStringLiteral("Protokoll"));
     Protocol->setModel(model_);
@@ -54,24 +72,15 @@ TProtForm::TProtForm(QWidget* parent)
     listPalette.setColor(QPalette::Text, zeitquell::look::kBlack);
     Protocol->setPalette(listPalette);
     Protocol->viewport()->installEventFilter(this);
+    layout_->insertWidget(0, Protocol, 1);
+}
 
-    Save = MakeButton(QStringLiteral("Speichern..."), this);
-    Delete = MakeButton(QStringLiteral("Löschen"), this);
-    Exit = MakeButton(QStringLiteral("Schließen"), this);
-
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
-    layout->addWidget(Protocol, 1);
-    layout->addWidget(Save);
-    layout->addWidget(Delete);
-    layout->addWidget(Exit);
-
-    connect(Save, &TOutButton::Click, this, &TProtForm::SaveClick);
-    connect(Delete, &TOutButton::Click, this, &TProtForm::DeleteClick);
-    connect(Exit, &TOutButton::Click, this, &TProtForm::ExitClick);
-    for (TOutButton* button : { Save, Delete, Exit })
-        connect(button, &TOutButton::MouseUp, this, &TProtForm::ProtocolMouseUp);
+void TProtForm::setVisible(bool visible)
+{
+    // Before Qt shows the children, so the list is shown and laid out with them.
+    if (visible && !Protocol)
+        MakeProtocolView();
+    QWidget::setVisible(visible);
 }
 
 TProtForm::~TProtForm()
@@ -157,7 +166,7 @@ void TProtForm::ProtocolMouseUp()
 
 bool TProtForm::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == Protocol->viewport() && event->type() == QEvent::MouseButtonRelease)
+    if (Protocol && watched == Protocol->viewport() && event->type() == QEvent::MouseButtonRelease)
         ProtocolMouseUp();
     return QWidget::eventFilter(watched, event);
 }

@@ -10,9 +10,10 @@ class FileTypesByName;
 class ProtocolModel;
 class QFileDialog;
 class QListView;
+class QVBoxLayout;
 class TOutButton;
 
-// The protocol window. Its list is the only store of the protocol's lines;
+// The protocol window. Its model is the only store of the protocol's lines;
 // the window exists hidden from start-up, so lines gather whether or not it
 // was ever shown. Closing it only hides it.
 class TProtForm final : public QWidget {
@@ -29,6 +30,9 @@ public:
     // all; on failure it tells the user why and returns false.
     bool SaveTo(const QString& fileName);
 
+    // The list shows the lines kept in the model from start-up. It is made
+    // when the window first shows: a list view is costly to make (time and
+    // memory) for a window that may never open.
     QListView* Protocol = nullptr;
     TOutButton* Exit = nullptr;
     TOutButton* Delete = nullptr;
@@ -45,12 +49,17 @@ public Q_SLOTS:
     void ExitClick();
     void ProtocolMouseUp();
 
+    void setVisible(bool visible) override;
+
 protected:
     void showEvent(QShowEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    void MakeProtocolView();
+
     ProtocolModel* model_ = nullptr;
+    QVBoxLayout* layout_ = nullptr;
     // The save dialog's icons and types; it does not own them.
     std::unique_ptr<FileTypesByName> fileTypes_;
 };
