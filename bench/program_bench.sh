@@ -4,11 +4,15 @@
 # server's CPU, memory, wake-ups and pixels drawn, Ready and Running, each
 # the median of several runs, the two alternately, and the ratios; then how
 # fresh the display is. Runs on purpose, after ./test has built build/test:
-#   bench/program_bench.sh [RUNS] [SECONDS]      (defaults 3 and 20)
+#   bench/program_bench.sh [RUNS] [SECONDS] [LAUNCHES]      (defaults 3, 20 and 15)
+# Start-up moves by several milliseconds from one launch to the next on this
+# kind of machine, so it is taken from LAUNCHES extra launches of each, the
+# two alternately.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 runs=${1:-3}
 seconds=${2:-20}
+launches=${3:-15}
 build=build/test
 program=$build/app/zeitquell
 floor=$build/bench/zeitquell_floor
@@ -92,7 +96,21 @@ measure() {  # PREFIX TITLE PROGRAM
     fi
 }
 
+launch_only() {  # PREFIX TITLE PROGRAM
+    local startup window
+    read -r app_pid startup window < <("$build/bench/xprobe" launch "$2" "$3" 2>"$work/app.log")
+    add "${1}_startup" "$startup"
+    sleep 0.5
+    kill "$app_pid"
+    for _ in $(seq 100); do kill -0 "$app_pid" 2>/dev/null || break; sleep 0.05; done
+    app_pid=
+}
+
 # The program and the floor alternately, so both see the same machine.
+for launch in $(seq "$launches"); do
+    launch_only program 'Zeitquell 1:100' "$program"
+    launch_only floor 'Zeitquell Floor' "$floor"
+done
 for run in $(seq "$runs"); do
     measure program 'Zeitquell 1:100' "$program"
     measure floor 'Zeitquell Floor' "$floor"
@@ -113,6 +131,7 @@ row() {  # FIGURE KEY UNIT GOAL [SCALE: mb]
 }
 cat <<TABLE
 Zeitquell 1:100 and the floor under Xvfb, alternately: medians of $runs runs, ${seconds} s each
+(start-up: of $((launches + runs)) launches each)
 | figure | program | floor | ratio | goal |
 |---|---|---|---|---|
 $(row "start-up, exec to window mapped" startup ms "ratio at most 1.15")

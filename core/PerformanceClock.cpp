@@ -43,8 +43,9 @@ void PerformanceClock::StartOrResume()
     if (freshStart_) {
         startCount_ = now;
         lastElapsed_ = 0;
-    } else
+    } else {
         startCount_ += now - stopCount_;
+    }
     freshStart_ = false;
 }
 
