@@ -43,8 +43,8 @@ private:
     TOutButton* Button() const { return static_cast<TOutButton*>(widget()); }
 };
 
-// The panel's text, unless the window gave it a spoken name (the countdown's
-// row of digits is read as words).
+// The panel's text, or the words the window gave for it (the countdown's row
+// of digits is read as words).
 class AccessiblePanel final : public QAccessibleWidget {
 public:
     AccessiblePanel(TPanel* panel, QAccessible::Role role)
@@ -54,9 +54,9 @@ public:
 
     QString text(QAccessible::Text kind) const override
     {
-        if (kind == QAccessible::Name && !widget()->accessibleName().isEmpty())
-            return widget()->accessibleName();
-        if (kind == QAccessible::Name || kind == QAccessible::Value)
+        if (kind == QAccessible::Name)
+            return static_cast<TPanel*>(widget())->SpokenText();
+        if (kind == QAccessible::Value)
             return static_cast<TPanel*>(widget())->Text();
         return QAccessibleWidget::text(kind);
     }

@@ -66,10 +66,11 @@ const QPixmap& TPanel::Cell(QChar character)
     return *found;
 }
 
-void TPanel::SetText(const QString& text)
+void TPanel::SetText(const QString& text, const QString& spoken)
 {
     if (text == text_)
         return;
+    spoken_ = spoken;
     ReplaceText(text);
     if (announceChanges_)
         Announce();

@@ -17,7 +17,10 @@ public:
     explicit TPanel(QWidget* parent = nullptr);
 
     QString Text() const { return text_; }
-    void SetText(const QString& text);
+    // spoken, when given, is what a screen reader is told instead of the
+    // text (it is derived from the text, so an equal text changes nothing).
+    void SetText(const QString& text, const QString& spoken = {});
+    QString SpokenText() const { return spoken_.isEmpty() ? text_ : spoken_; }
 
     // Tells a screen reader about every new text. Off for a display that
     // changes a hundred times a second: that one calls Announce when what it
@@ -41,6 +44,7 @@ private:
     const QPixmap& Cell(QChar character);
 
     QString text_;
+    QString spoken_;
     bool announceChanges_ = false;
     // Measured once per font: with a monospaced font every character has
     // the same advance, so the text never has to be laid out to be placed.

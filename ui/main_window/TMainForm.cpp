@@ -247,8 +247,7 @@ void TMainForm::SetTimePanelText(const std::string& text)
 void TMainForm::SetShotPanelText(const std::string& text)
 {
     const QString shown = FromAscii(text);
-    ShotPanel->setAccessibleName(SpokenShotPanelText(shown));
-    ShotPanel->SetText(shown);
+    ShotPanel->SetText(shown, SpokenShotPanelText(shown));
 }
 
 void TMainForm::SetButtonEnabled(zeitquell::Button button, bool enabled)
