@@ -5,10 +5,22 @@
 # the median of several runs, the two alternately, and the ratios; then how
 # fresh the display is. Runs on purpose, after ./test has built build/test:
 #   bench/program_bench.sh [RUNS] [SECONDS] [LAUNCHES]      (defaults 3, 20 and 15)
-# Start-up moves by several milliseconds from one launch to the next on this
-# kind of machine, so it is taken from LAUNCHES extra launches of each, the
-# two alternately.
+# Start-up, to the map and to the first picture, moves by several
+# milliseconds from one launch to the next on this kind of machine, so it is
+# taken from LAUNCHES extra launches of each, alternately with a third: the
+# floor with one child widget.
 set -euo pipefail
+# A desktop session has a D-Bus session bus, and Qt's accessibility bridge
+# connects to it as a window is built. Without one, libdbus tries to start a
+# bus of its own (it forks and looks along PATH for dbus-launch), a cost no
+# desktop user pays: so both run in a session bus of their own, unless
+# NO_SESSION_BUS=1 asks to measure them without one.
+if [ "${NO_SESSION_BUS-}" = 1 ]; then
+    unset DBUS_SESSION_BUS_ADDRESS
+elif [ -z "${DBUS_SESSION_BUS_ADDRESS-}" ]; then
+    command -v dbus-run-session >/dev/null || { echo "dbus-run-session is missing: run ./test first" >&2; exit 1; }
+    exec dbus-run-session -- "$0" "$@"
+fi
 cd "$(dirname "$0")/.."
 runs=${1:-3}
 seconds=${2:-20}
@@ -61,9 +73,10 @@ percent_of_core() { awk -v c="$1" -v s="$seconds" 'BEGIN {printf "%.3f", c / (s 
 # One program: start-up, then Ready, then Running after a click on Start
 # (the floor starts on any click). Figures go to samples under PREFIX_.
 measure() {  # PREFIX TITLE PROGRAM
-    local prefix=$1 title=$2 binary=$3 startup window c0 c1 v0 v1 x0 x1 pixels updates
-    read -r app_pid startup window < <("$build/bench/xprobe" launch "$title" "$binary" 2>"$work/app.log")
+    local prefix=$1 title=$2 binary=$3 startup window drawn c0 c1 v0 v1 x0 x1 pixels updates
+    read -r app_pid startup window drawn < <("$build/bench/xprobe" launch "$title" "$binary" 2>"$work/app.log")
     add "${prefix}_startup" "$startup"
+    add "${prefix}_drawn" "$drawn"
     sleep 2
     add "${prefix}_rss_ready" "$(memory_kb "$app_pid" VmRSS)"
 
@@ -96,20 +109,24 @@ measure() {  # PREFIX TITLE PROGRAM
     fi
 }
 
-launch_only() {  # PREFIX TITLE PROGRAM
-    local startup window
-    read -r app_pid startup window < <("$build/bench/xprobe" launch "$2" "$3" 2>"$work/app.log")
-    add "${1}_startup" "$startup"
+launch_only() {  # PREFIX TITLE PROGRAM [ARGS...]
+    local prefix=$1 title=$2 startup window drawn
+    shift 2
+    read -r app_pid startup window drawn < <("$build/bench/xprobe" launch "$title" "$@" 2>"$work/app.log")
+    add "${prefix}_startup" "$startup"
+    add "${prefix}_drawn" "$drawn"
     sleep 0.5
     kill "$app_pid"
     for _ in $(seq 100); do kill -0 "$app_pid" 2>/dev/null || break; sleep 0.05; done
     app_pid=
 }
 
-# The program and the floor alternately, so both see the same machine.
+# The program and the floor alternately, so both see the same machine; the
+# floor with one child widget shows what Qt adds to any window that has one.
 for launch in $(seq "$launches"); do
     launch_only program 'Zeitquell 1:100' "$program"
     launch_only floor 'Zeitquell Floor' "$floor"
+    launch_only child 'Zeitquell Floor' "$floor" --with-child
 done
 for run in $(seq "$runs"); do
     measure program 'Zeitquell 1:100' "$program"
@@ -129,12 +146,15 @@ row() {  # FIGURE KEY UNIT GOAL [SCALE: mb]
     else program_value=$(m "program_$2") floor_value=$(m "floor_$2"); fi
     echo "| $1 | $program_value $3 | $floor_value $3 | $(ratio "$2") | $4 |"
 }
+if [ -n "${DBUS_SESSION_BUS_ADDRESS-}" ]; then bus="in a D-Bus session"; else bus="without a D-Bus session bus"; fi
 cat <<TABLE
-Zeitquell 1:100 and the floor under Xvfb, alternately: medians of $runs runs, ${seconds} s each
-(start-up: of $((launches + runs)) launches each)
+Zeitquell 1:100 and the floor under Xvfb $bus, alternately: medians of $runs runs, ${seconds} s each
+(start-up: of $((launches + runs)) launches each; the floor with a child widget: $launches)
 | figure | program | floor | ratio | goal |
 |---|---|---|---|---|
 $(row "start-up, exec to window mapped" startup ms "ratio at most 1.15")
+$(row "start-up, exec to the first picture" drawn ms "")
+| start-up, exec to window mapped, beside the floor with one child widget | $(m program_startup) ms | $(m child_startup) ms | $(awk -v a="$(m program_startup)" -v b="$(m child_startup)" 'BEGIN {printf "%.2f", (b > 0 ? a / b : 0)}') | |
 $(row "resident memory, Running" rss_running MB "ratio at most 1.08" mb)
 $(row "resident memory, Ready" rss_ready MB "" mb)
 $(row "resident memory, peak" rss_peak MB "" mb)

@@ -1,8 +1,9 @@
 /* What the X server sees of a program, for bench/program_bench.sh.
  *
  *   xprobe launch NAME PROGRAM [ARGS...]
- *       starts PROGRAM and waits until a window titled NAME is mapped; prints
- *       "PID MILLISECONDS WINDOW" (from exec to map) and leaves it running.
+ *       starts PROGRAM and waits until a window titled NAME is mapped and
+ *       drawn into; prints "PID MAPPED WINDOW DRAWN", the milliseconds from
+ *       exec to the map and to the first drawing, and leaves it running.
  *   xprobe damage WINDOW SECONDS
  *       counts what is drawn into WINDOW for SECONDS; prints "PIXELS UPDATES",
  *       the area of every drawn rectangle added up, and how many there were.
@@ -38,8 +39,22 @@ static int title_is(xcb_connection_t* c, xcb_window_t window, const char* name)
     return same;
 }
 
+static const xcb_query_extension_reply_t* damage_extension(xcb_connection_t* c)
+{
+    const xcb_query_extension_reply_t* extension = xcb_get_extension_data(c, &xcb_damage_id);
+    if (!extension || !extension->present) {
+        fprintf(stderr, "no DAMAGE extension\n");
+        return NULL;
+    }
+    free(xcb_damage_query_version_reply(c, xcb_damage_query_version(c, 1, 1), NULL));
+    return extension;
+}
+
 static int launch(xcb_connection_t* c, xcb_screen_t* screen, const char* name, char** argv)
 {
+    const xcb_query_extension_reply_t* extension = damage_extension(c);
+    if (!extension)
+        return 1;
     uint32_t mask = XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY;
     xcb_change_window_attributes(c, screen->root, XCB_CW_EVENT_MASK, &mask);
     xcb_flush(c);
@@ -51,15 +66,29 @@ static int launch(xcb_connection_t* c, xcb_screen_t* screen, const char* name, c
         perror("exec");
         _exit(127);
     }
+    /* Every new top-level window is watched for drawing from its creation
+       on: its title comes later, and its first picture may come right after
+       the map. */
+    xcb_window_t window = XCB_NONE;
+    double mapped = 0;
     xcb_generic_event_t* event;
     while ((event = xcb_wait_for_event(c))) {
-        if ((event->response_type & 0x7f) == XCB_MAP_NOTIFY) {
-            xcb_window_t window = ((xcb_map_notify_event_t*)event)->window;
-            if (title_is(c, window, name)) {
-                printf("%d %.1f %u\n", (int)pid, now_ms() - start, window);
-                free(event);
-                return 0;
+        int type = event->response_type & 0x7f;
+        if (type == XCB_CREATE_NOTIFY) {
+            xcb_damage_create(c, xcb_generate_id(c), ((xcb_create_notify_event_t*)event)->window,
+                XCB_DAMAGE_REPORT_LEVEL_NON_EMPTY);
+            xcb_flush(c);
+        } else if (type == XCB_MAP_NOTIFY && window == XCB_NONE) {
+            xcb_window_t candidate = ((xcb_map_notify_event_t*)event)->window;
+            if (title_is(c, candidate, name)) {
+                mapped = now_ms() - start;
+                window = candidate;
             }
+        } else if (type == extension->first_event + XCB_DAMAGE_NOTIFY && window != XCB_NONE
+            && ((xcb_damage_notify_event_t*)event)->drawable == window) {
+            printf("%d %.1f %u %.1f\n", (int)pid, mapped, window, now_ms() - start);
+            free(event);
+            return 0;
         }
         free(event);
     }
@@ -68,12 +97,9 @@ static int launch(xcb_connection_t* c, xcb_screen_t* screen, const char* name, c
 
 static int damage(xcb_connection_t* c, xcb_window_t window, double seconds)
 {
-    const xcb_query_extension_reply_t* extension = xcb_get_extension_data(c, &xcb_damage_id);
-    if (!extension || !extension->present) {
-        fprintf(stderr, "no DAMAGE extension\n");
+    const xcb_query_extension_reply_t* extension = damage_extension(c);
+    if (!extension)
         return 1;
-    }
-    free(xcb_damage_query_version_reply(c, xcb_damage_query_version(c, 1, 1), NULL));
     xcb_damage_damage_t handle = xcb_generate_id(c);
     xcb_damage_create(c, handle, window, XCB_DAMAGE_REPORT_LEVEL_RAW_RECTANGLES);
     xcb_flush(c);

@@ -2,6 +2,10 @@
 // stopwatch must pay. One window of the program's size with one line of
 // monospaced text; a left click starts repainting one two-character cell
 // every 10 ms, as a running watch repaints its hundredths.
+//
+// With --with-child the window also holds one empty child widget, as any
+// window made of buttons and displays does: that shows what Qt itself adds
+// to the start-up of such a window.
 #include <QApplication>
 #include <QFont>
 #include <QFontMetrics>
@@ -14,10 +18,12 @@ namespace {
 
 class FloorWindow final : public QWidget {
 public:
-    FloorWindow()
+    explicit FloorWindow(bool withChild)
     {
         setWindowTitle(QStringLiteral("Zeitquell Floor"));
         setFixedSize(427, 363);
+        if (withChild)
+            (new QWidget(this))->setGeometry(0, 0, 1, 1);
         font_.setFamilies({ QStringLiteral("DejaVu Sans Mono"), QStringLiteral("monospace") });
         font_.setStyleHint(QFont::Monospace);
         font_.setPixelSize(40);
@@ -70,7 +76,7 @@ private:
 int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
-    FloorWindow window;
+    FloorWindow window(QCoreApplication::arguments().contains(QStringLiteral("--with-child")));
     window.show();
     return QApplication::exec();
 }
