@@ -49,9 +49,6 @@ QString WhyNotARegularFile(const QString& fileName)
 QString FailureReason(const QString& fileName, bool writtenShort, const QString& detail)
 {
     const QFileInfo target(fileName);
-    if (QFile::encodeName(target.fileName()).size() > NAME_MAX)
-        return QStringLiteral("Der Dateiname ist länger als %1 Bytes.").arg(NAME_MAX);
-
     QFileInfo folder(target.absolutePath());
     if (!folder.isDir()) {
         while (!folder.exists() && !folder.isRoot() && folder.absoluteFilePath() != folder.absolutePath())
@@ -133,9 +130,11 @@ ProtocolSave SaveProtocol(const zeitquell::ProtocolStore& lines, const QString& 
         return { false, refusal };
 
     const qsizetype nameBytes = QFile::encodeName(QFileInfo(fileName).fileName()).size();
+    if (nameBytes > NAME_MAX)
+        return { false, QStringLiteral("Der Dateiname ist länger als %1 Bytes.").arg(NAME_MAX) };
     const bool temporaryNameFits = nameBytes + kTemporarySuffixBytes <= NAME_MAX;
-    const Attempt attempt = temporaryNameFits || nameBytes > NAME_MAX ? SaveThroughTemporaryFile(lines, fileName)
-                                                                      : SaveInPlace(lines, fileName);
+    const Attempt attempt
+        = temporaryNameFits ? SaveThroughTemporaryFile(lines, fileName) : SaveInPlace(lines, fileName);
     if (attempt.saved)
         return { true, {} };
     return { false, FailureReason(fileName, attempt.writtenShort, attempt.detail) };
