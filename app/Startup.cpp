@@ -21,7 +21,7 @@ void PrepareDisplayConnection()
         qputenv("QT_XCB_NO_MITSHM", "1");
 }
 
-int RunZeitquell(zeitquell::CounterSource& counter)
+int RunZeitquell(zeitquell::CounterSource& counter, zeitquell::EventClock& eventClock)
 {
     // The task bar shows the main window's title. The application's display
     // name stays unset: Qt would append it to every other window's title.
@@ -37,7 +37,7 @@ int RunZeitquell(zeitquell::CounterSource& counter)
 
     InstallAccessibility();
 
-    ProgramWindows windows(counter);
+    ProgramWindows windows(counter, eventClock);
     windows.main.show();
     const int result = QApplication::exec();
     QCoreApplication::removeTranslator(&qtTranslation);

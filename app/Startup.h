@@ -4,16 +4,18 @@
 
 namespace zeitquell {
 class CounterSource;
+class EventClock;
 }
 
 // Chooses how the program talks to the display; call before the application
 // object exists.
 void PrepareDisplayConnection();
 
-// Creates the three windows in order on the given counter, runs the event
-// loop until the main window closes, and returns the program's exit code:
-// 0 after a normal close, 1 when the counter could not be used.
-int RunZeitquell(zeitquell::CounterSource& counter);
+// Creates the three windows in order on the given counter and the clock
+// that stamps input events, runs the event loop until the main window
+// closes, and returns the program's exit code: 0 after a normal close, 1
+// when the counter could not be used.
+int RunZeitquell(zeitquell::CounterSource& counter, zeitquell::EventClock& eventClock);
 
 // Runs start-up; an exception that escapes it is shown to the user and
 // makes the exit code 1.

@@ -2,11 +2,13 @@
 #include "ZeitquellApplication.h"
 
 #include "core/KernelCounter.h"
+#include "core/KernelEventClock.h"
 
 int main(int argc, char** argv)
 {
     PrepareDisplayConnection();
     ZeitquellApplication app(argc, argv);
     zeitquell::KernelCounter counter;
-    return RunGuarded([&counter]() { return RunZeitquell(counter); });
+    zeitquell::KernelEventClock eventClock;
+    return RunGuarded([&counter, &eventClock]() { return RunZeitquell(counter, eventClock); });
 }

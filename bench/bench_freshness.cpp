@@ -8,6 +8,7 @@
 #include "app/Startup.h"
 #include "controls/TPanel/TPanel.h"
 #include "core/KernelCounter.h"
+#include "core/KernelEventClock.h"
 #include "ui/ProgramWindows.h"
 
 #include <QApplication>
@@ -67,7 +68,8 @@ int main(int argc, char** argv)
     const int seconds = argc > 1 ? std::max(1, atoi(argv[1])) : 20;
 
     WatchedCounter counter;
-    ProgramWindows windows(counter);
+    zeitquell::KernelEventClock eventClock;
+    ProgramWindows windows(counter, eventClock);
     TMainForm& main = windows.main;
     main.show();
 

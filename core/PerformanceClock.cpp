@@ -2,6 +2,8 @@
 
 #include "CounterSource.h"
 
+#include <algorithm>
+
 namespace zeitquell {
 namespace {
 
@@ -37,23 +39,36 @@ std::int64_t PerformanceClock::Now()
     return now;
 }
 
-void PerformanceClock::StartOrResume()
+std::int64_t PerformanceClock::PressMoment(std::int64_t pressAge)
 {
-    const std::int64_t now = Now();
+    // Nanoseconds to ticks; the 128-bit product cannot overflow.
+    const auto ageTicks = static_cast<std::int64_t>(static_cast<Int128>(pressAge) * frequency_ / 1'000'000'000);
+    latestMoment_ = std::max(Now() - ageTicks, latestMoment_);
+    return latestMoment_;
+}
+
+void PerformanceClock::StartOrResume(std::int64_t pressAge)
+{
+    const std::int64_t moment = PressMoment(pressAge);
     if (freshStart_) {
-        startCount_ = now;
+        startCount_ = moment;
         lastElapsed_ = 0;
     } else {
-        startCount_ += now - stopCount_;
+        startCount_ += moment - stopCount_;
     }
     freshStart_ = false;
 }
 
-std::uint32_t PerformanceClock::CaptureStop()
+std::uint32_t PerformanceClock::CaptureStop(std::int64_t pressAge)
 {
-    stopCount_ = Now();
+    stopCount_ = PressMoment(pressAge);
     lastElapsed_ = ElapsedAt(stopCount_);
     return lastElapsed_;
+}
+
+std::uint32_t PerformanceClock::ElapsedAtPress(std::int64_t pressAge)
+{
+    return ElapsedAt(PressMoment(pressAge));
 }
 
 void PerformanceClock::MarkFresh()

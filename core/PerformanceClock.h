@@ -10,6 +10,13 @@ class CounterSource;
 // never from timer ticks, so late or skipped display ticks cannot make it
 // drift. A pause is removed by moving StartCount forward by its length; there
 // is no separate total of running time.
+//
+// Start, Stop and a split happen at the moment their button went down:
+// pressAge says how long before now that was, in nanoseconds (0: now), and
+// the counter now less that age is the moment. No moment is taken before
+// the latest one already recorded (the last start, resume, Stop or split),
+// so no recorded time runs backwards when one press has a stamp and the
+// next has none.
 class PerformanceClock {
 public:
     explicit PerformanceClock(CounterSource& counter);
@@ -19,10 +26,13 @@ public:
     bool Initialise();
     // A fresh start begins at zero: nothing of an earlier measurement is
     // left in LastElapsed.
-    void StartOrResume();
+    void StartOrResume(std::int64_t pressAge = 0);
     // The end of a run is the counter at the press. Returns the elapsed time
     // at exactly that value, which is where the next resume carries on.
-    std::uint32_t CaptureStop();
+    std::uint32_t CaptureStop(std::int64_t pressAge = 0);
+    // The elapsed time at a press while running. LastElapsed stays the
+    // display's latest reading.
+    std::uint32_t ElapsedAtPress(std::int64_t pressAge);
     void MarkFresh();
     // Elapsed hundredths since StartCount, exact for any frequency, truncated
     // toward zero; only the low 32 bits are kept, so 2^32 hundredths wrap.
@@ -36,6 +46,7 @@ public:
 
 private:
     std::int64_t Now();
+    std::int64_t PressMoment(std::int64_t pressAge);
     std::uint32_t ElapsedAt(std::int64_t counterValue) const;
 
     CounterSource& counter_;
@@ -46,6 +57,7 @@ private:
     std::int64_t stopCount_ = 0;
     bool freshStart_ = true;
     std::uint32_t lastElapsed_ = 0;
+    std::int64_t latestMoment_ = INT64_MIN;
 };
 
 }  // namespace zeitquell

@@ -40,10 +40,10 @@ void StopwatchLogic::ShowCountdown()
 
 // The operations trust the buttons' enabled states: the window never runs
 // Stop while paused, nor Split after a Reset, so none of them checks.
-void StopwatchLogic::Start()
+void StopwatchLogic::Start(std::int64_t pressAge)
 {
     outputs_.SetTimerRunning(Timer::Timer1, true);
-    clock_.StartOrResume();
+    clock_.StartOrResume(pressAge);
     running_ = true;
     outputs_.SetButtonEnabled(Button::Stop, true);
     outputs_.SetButtonEnabled(Button::Start, false);
@@ -58,11 +58,11 @@ void StopwatchLogic::Refresh()
     ShowTime(FormatHundredths(clock_.Read()));
 }
 
-void StopwatchLogic::Stop()
+void StopwatchLogic::Stop(std::int64_t pressAge)
 {
     // The time at the press, not at the last refresh, which may be a late
     // tick behind: display, protocol line and the next resume all agree.
-    ShowTime(FormatHundredths(clock_.CaptureStop()));
+    ShowTime(FormatHundredths(clock_.CaptureStop(pressAge)));
     running_ = false;
     outputs_.SetTimerRunning(Timer::Timer1, false);
     outputs_.SetTimerRunning(Timer::AutorunTimer, false);
@@ -89,11 +89,11 @@ void StopwatchLogic::Reset()
     splitCount_ = 0;
 }
 
-void StopwatchLogic::Split()
+void StopwatchLogic::Split(std::int64_t pressAge)
 {
     // Running, the split is the counter at the press; the time display goes
     // on refreshing from its timer. Paused, it is the frozen time.
-    const std::string time = running_ ? FormatHundredths(clock_.Read()) : timePanelText_;
+    const std::string time = running_ ? FormatHundredths(clock_.ElapsedAtPress(pressAge)) : timePanelText_;
     ++splitCount_;
     const std::string number = std::to_string(splitCount_);
     outputs_.SetShotPanelText(number + ": " + time);

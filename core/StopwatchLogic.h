@@ -11,20 +11,22 @@ class StopwatchOutputs;
 inline constexpr const char* kZeroTimeText = "00:00:00,00";
 inline constexpr const char* kNoSplitText = "--------------";
 
-// What the five buttons and the two timers of the main window do.
+// What the five buttons and the two timers of the main window do. Start,
+// Stop and Split take how long ago their button went down, in nanoseconds
+// (see PerformanceClock); 0 is now, as for the countdown's own Start.
 class StopwatchLogic {
 public:
     StopwatchLogic(PerformanceClock& clock, StopwatchOutputs& outputs);
 
-    void Start();
+    void Start(std::int64_t pressAge = 0);
     void Refresh();
-    void Stop();
+    void Stop(std::int64_t pressAge = 0);
     void Reset();
-    void Split();
+    void Split(std::int64_t pressAge = 0);
     void AutoStart();
     void CountdownTick();
 
-    std::int16_t SplitCount() const { return splitCount_; }
+    std::uint64_t SplitCount() const { return splitCount_; }
     std::uint16_t Countdown() const { return countdown_; }
 
 private:
@@ -33,7 +35,9 @@ private:
 
     PerformanceClock& clock_;
     StopwatchOutputs& outputs_;
-    std::int16_t splitCount_ = 0;
+    // Wide enough that no run of any length counts past it: a flood of
+    // clicks once carried a narrower count round to negative numbers.
+    std::uint64_t splitCount_ = 0;
     std::uint16_t countdown_ = 0;
     // Between Start and Stop: a split then reads the counter at the press.
     bool running_ = false;

@@ -6,11 +6,14 @@
 
 // Mouse events delivered straight to a widget, in the order a real pointer
 // gives them: offscreen, QTest's helpers skip the press before a double click.
+// A stamp is the event's timestamp as a display server gives it; 0, none.
 namespace mouse {
 
-inline void Send(QWidget* widget, QEvent::Type type, QPoint position, Qt::MouseButton button, Qt::MouseButtons held)
+inline void Send(QWidget* widget, QEvent::Type type, QPoint position, Qt::MouseButton button, Qt::MouseButtons held,
+    quint64 stamp = 0)
 {
     QMouseEvent event(type, QPointF(position), QPointF(widget->mapToGlobal(position)), button, held, Qt::NoModifier);
+    event.setTimestamp(stamp);
     QCoreApplication::sendEvent(widget, &event);
 }
 
@@ -19,19 +22,19 @@ inline void Move(QWidget* widget, QPoint position, Qt::MouseButtons held = Qt::N
     Send(widget, QEvent::MouseMove, position, Qt::NoButton, held);
 }
 
-inline void Press(QWidget* widget, QPoint position, Qt::MouseButton button = Qt::LeftButton)
+inline void Press(QWidget* widget, QPoint position, Qt::MouseButton button = Qt::LeftButton, quint64 stamp = 0)
 {
-    Send(widget, QEvent::MouseButtonPress, position, button, button);
+    Send(widget, QEvent::MouseButtonPress, position, button, button, stamp);
 }
 
-inline void DoubleClickPress(QWidget* widget, QPoint position, Qt::MouseButton button = Qt::LeftButton)
+inline void DoubleClickPress(QWidget* widget, QPoint position, Qt::MouseButton button = Qt::LeftButton, quint64 stamp = 0)
 {
-    Send(widget, QEvent::MouseButtonDblClick, position, button, button);
+    Send(widget, QEvent::MouseButtonDblClick, position, button, button, stamp);
 }
 
-inline void Release(QWidget* widget, QPoint position, Qt::MouseButton button = Qt::LeftButton)
+inline void Release(QWidget* widget, QPoint position, Qt::MouseButton button = Qt::LeftButton, quint64 stamp = 0)
 {
-    Send(widget, QEvent::MouseButtonRelease, position, button, Qt::NoButton);
+    Send(widget, QEvent::MouseButtonRelease, position, button, Qt::NoButton, stamp);
 }
 
 // A click as a user makes it: the pointer moves onto the widget, presses, releases.

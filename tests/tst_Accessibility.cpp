@@ -42,7 +42,7 @@ void TestAccessibility::initTestCase()
 void TestAccessibility::mainWindowTree()
 {
     FakeCounter counter;
-    ProgramWindows windows(counter);
+    ProgramWindows windows(counter, counter);
     TMainForm& main = windows.main;
     main.show();
     QVERIFY(QTest::qWaitForWindowExposed(&main));
@@ -77,7 +77,7 @@ void TestAccessibility::mainWindowTree()
 void TestAccessibility::countdownIsReadInWords()
 {
     FakeCounter counter;
-    ProgramWindows windows(counter);
+    ProgramWindows windows(counter, counter);
     TMainForm& main = windows.main;
     main.show();
     QAccessibleInterface* split = QAccessible::queryAccessibleInterface(main.ShotPanel);
@@ -97,7 +97,7 @@ void TestAccessibility::countdownIsReadInWords()
 void TestAccessibility::pressActionStartsStopwatch()
 {
     FakeCounter counter;
-    ProgramWindows windows(counter);
+    ProgramWindows windows(counter, counter);
     TMainForm& main = windows.main;
     main.show();
     QAccessibleInterface* window = QAccessible::queryAccessibleInterface(&main);

@@ -84,7 +84,7 @@ void TestStartup::normalCloseReturnsZero()
         main->close();
     });
     LoopGuard guard;
-    QCOMPARE(RunZeitquell(counter), 0);
+    QCOMPARE(RunZeitquell(counter, counter), 0);
     QVERIFY(sawWindows);
     QCOMPARE(QGuiApplication::desktopFileName(), QStringLiteral("de.zeitquell.Zeitquell"));
     QVERIFY(QGuiApplication::applicationDisplayName() == QCoreApplication::applicationName());
@@ -100,7 +100,7 @@ void TestStartup::missingCounterReturnsOne()
         qobject_cast<QDialog*>(modal)->accept();
     });
     LoopGuard guard;
-    QCOMPARE(RunZeitquell(missing), 1);
+    QCOMPARE(RunZeitquell(missing, missing), 1);
     QVERIFY(shown);
 }
 

@@ -22,10 +22,13 @@ struct Stopwatch {
 
     // Runs operations by name; "+N" lets N hundredths pass and refreshes the
     // display, as Timer1 does while the watch runs; "~N" lets them pass with
-    // no refresh, as behind a late or missing tick.
+    // no refresh, as behind a late or missing tick. "stop<N" is a Stop whose
+    // button went down N hundredths before its handler ran (start, split too).
     void Run(const QStringList& steps)
     {
-        for (const QString& step : steps) {
+        for (const QString& entry : steps) {
+            const QString step = entry.section(u'<', 0, 0);
+            const std::int64_t pressAge = entry.section(u'<', 1).toLongLong() * 10'000'000;
             if (step.startsWith(u'+')) {
                 counter.AdvanceHundredths(step.mid(1).toLongLong());
                 if (outputs.Running(Timer::Timer1))
@@ -33,13 +36,13 @@ struct Stopwatch {
             } else if (step.startsWith(u'~')) {
                 counter.AdvanceHundredths(step.mid(1).toLongLong());
             } else if (step == u"start") {
-                logic.Start();
+                logic.Start(pressAge);
             } else if (step == u"stop") {
-                logic.Stop();
+                logic.Stop(pressAge);
             } else if (step == u"reset") {
                 logic.Reset();
             } else if (step == u"split") {
-                logic.Split();
+                logic.Split(pressAge);
             } else if (step == u"auto") {
                 logic.AutoStart();
             } else if (step == u"tick") {
@@ -172,6 +175,33 @@ void TestStopwatchLogic::recordsTheTimeOfThePress_data()
         << "--------------";
     QTest::addRow("two quick splits are two times") << QStringList { "start", "+100", "~3", "split", "~4", "split" }
                                                     << "00:00:01,07 (Zw.Z. 2)" << "00:00:01,00" << "2: 00:00:01,07";
+
+    // The button went down a while before its handler ran.
+    QTest::addRow("start counts from its press") << QStringList { "start<30", "+0" } << "--- Start ---"
+                                                 << "00:00:00,30" << "--------------";
+    QTest::addRow("stop is its press, handled 500 ms late")
+        << QStringList { "start", "+300", "~50", "stop<50" } << "00:00:03,00 (Stop)" << "00:00:03,00" << "--------------";
+    QTest::addRow("stop pressed before the latest refresh")
+        << QStringList { "start", "+300", "stop<20" } << "00:00:02,80 (Stop)" << "00:00:02,80" << "--------------";
+    QTest::addRow("resume carries on from the Stop's press")
+        << QStringList { "start", "+300", "stop<20", "~500", "start<100", "+0" } << "--- Start ---" << "00:00:03,80"
+        << "--------------";
+    QTest::addRow("split is its press") << QStringList { "start", "+200", "~30", "split<30" }
+                                        << "00:00:02,00 (Zw.Z. 1)" << "00:00:02,00" << "1: 00:00:02,00";
+    QTest::addRow("split pressed before Start is Start's moment")
+        << QStringList { "start", "~5", "split<20" } << "00:00:00,00 (Zw.Z. 1)" << "00:00:00,00" << "1: 00:00:00,00";
+    QTest::addRow("resume pressed before the Stop takes no pause")
+        << QStringList { "start", "~50", "stop", "~10", "start<100", "+0" } << "--- Start ---" << "00:00:00,60"
+        << "--------------";
+    QTest::addRow("split pressed before the resume is the Stop's time")
+        << QStringList { "start", "~100", "stop", "~300", "start", "~10", "split<50" } << "00:00:01,00 (Zw.Z. 1)"
+        << "00:00:01,00" << "1: 00:00:01,00";
+    QTest::addRow("stop pressed before the latest split is the split's time")
+        << QStringList { "start", "~100", "split", "~10", "stop<50" } << "00:00:01,00 (Stop)" << "00:00:01,00"
+        << "1: 00:00:01,00";
+    QTest::addRow("paused, a split is the Stop's time whatever its press")
+        << QStringList { "start", "~100", "stop<10", "~500", "split<300" } << "00:00:00,90 (Zw.Z. 1)"
+        << "00:00:00,90" << "1: 00:00:00,90";
 }
 
 void TestStopwatchLogic::recordsTheTimeOfThePress()
@@ -265,6 +295,12 @@ void TestStopwatchLogic::splitNumbering()
     QCOMPARE(watch.logic.SplitCount(), 0);
     watch.Run({ "start", "+5", "split" });
     QCOMPARE(watch.outputs.shotPanel, std::string("1: 00:00:00,05"));
+
+    // A flood of clicks counts on past any 16-bit number.
+    for (int n = 2; n <= 70'000; ++n)
+        watch.logic.Split();
+    QCOMPARE(watch.outputs.shotPanel, std::string("70000: 00:00:00,05"));
+    QCOMPARE(watch.outputs.protocol.back(), std::string("00:00:00,05 (Zw.Z. 70000)"));
 }
 
 void TestStopwatchLogic::splitWhilePausedShowsFrozenTime()

@@ -27,7 +27,7 @@ struct Model {
     State state = State::Ready;
     bool countdownRunning = false;
     int countdown = 0;
-    int splits = 0;
+    std::uint64_t splits = 0;
     std::int64_t runningTicks = 0;
     std::string timePanel = zeitquell::kZeroTimeText;
     std::string shotPanel = zeitquell::kNoSplitText;
@@ -150,7 +150,7 @@ QString TestStopwatchModel::RunSeed(std::uint32_t seed, int steps)
             // Running: the time at the press. Paused: the Stop's time.
             const std::string time = model.state == State::Running ? zeitquell::FormatHundredths(model.Hundredths(frequency))
                                                                    : model.timePanel;
-            model.splits = static_cast<std::int16_t>(model.splits + 1);
+            ++model.splits;
             model.shotPanel = std::to_string(model.splits) + ": " + time;
             model.protocol.push_back(time + " (Zw.Z. " + std::to_string(model.splits) + ")");
             break;

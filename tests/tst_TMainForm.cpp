@@ -7,8 +7,12 @@
 #include "ui/ProgramWindows.h"
 
 #include <QAction>
+#include <QFileDialog>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMessageBox>
+#include <QPushButton>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 
@@ -44,6 +48,9 @@ private Q_SLOTS:
     void clickRunsOperationAndLeavesButtonsFlat();
     void timersDriveDisplayAndCountdown();
     void doubleClickTakesTwoSplits();
+    void recordsTheMomentTheButtonWentDown();
+    void doubleClickOnInfoOkStaysInTheBox();
+    void stopwatchTakesPressesWhileSaving();
     void buttonsIgnoreKeys();
     void contextMenuOnlyOnTimeDisplay();
     void protocolMenuShowsThenOnlyRaises();
@@ -60,7 +67,7 @@ private:
 void TestTMainForm::init()
 {
     counter_ = std::make_unique<FakeCounter>();
-    program_ = std::make_unique<Program>(*counter_);
+    program_ = std::make_unique<Program>(*counter_, *counter_);
 }
 
 void TestTMainForm::cleanup()
@@ -201,6 +208,97 @@ void TestTMainForm::doubleClickTakesTwoSplits()
         QVERIFY(!button->MouseInside());
 }
 
+void TestTMainForm::recordsTheMomentTheButtonWentDown()
+{
+    // Each press carries the display server's stamp; its handler runs at
+    // the release, held 300 ms, or half a second late on a busy machine.
+    TMainForm& main = program_->main;
+    const auto press = [this](TOutButton* button, std::int64_t heldHundredths) {
+        const QPoint at = button->rect().center();
+        mouse::Move(button, at);
+        mouse::Press(button, at, Qt::LeftButton, counter_->StampAgo(0));
+        counter_->AdvanceHundredths(heldHundredths);
+        mouse::Release(button, at, Qt::LeftButton, counter_->StampAgo(0));
+    };
+    press(main.Start, 20);
+    QTRY_COMPARE(main.TimePanel->Text(), QStringLiteral("00:00:00,20"));  // counted from the press
+    counter_->AdvanceHundredths(180);
+    press(main.Shot, 30);
+    QCOMPARE(program_->Lines().last(), QStringLiteral("00:00:02,00 (Zw.Z. 1)"));
+    QCOMPARE(main.ShotPanel->Text(), QStringLiteral("1: 00:00:02,00"));
+    counter_->AdvanceHundredths(70);
+    press(main.Stop, 50);
+    QCOMPARE(program_->Lines().last(), QStringLiteral("00:00:03,00 (Stop)"));
+    QCOMPARE(main.TimePanel->Text(), QStringLiteral("00:00:03,00"));
+    counter_->AdvanceHundredths(1000);
+    press(main.Start, 40);  // the resume is its press, too
+    QTRY_COMPARE(main.TimePanel->Text(), QStringLiteral("00:00:03,40"));
+}
+
+void TestTMainForm::doubleClickOnInfoOkStaysInTheBox()
+{
+    // The box lies over Reset: the double click's first press closes it,
+    // and the second reaches Reset as a double click.
+    TMainForm& main = program_->main;
+    mouse::Click(main.Start);
+    const int lines = program_->protocol.Model().rowCount();
+    WhenModal([this](QWidget*) { mouse::Click(program_->info.OutButton1); });
+    main.N3->trigger();
+    QVERIFY(!program_->info.isVisible());
+    const QPoint at = main.Reset->rect().center();
+    mouse::DoubleClickPress(main.Reset, at);
+    mouse::Release(main.Reset, at);
+    QCOMPARE(program_->protocol.Model().rowCount(), lines);
+    QVERIFY(main.Timer1->isActive());
+}
+
+void TestTMainForm::stopwatchTakesPressesWhileSaving()
+{
+    // Through the window, so the press meets what blocks a window.
+    const auto pressThroughWindow = [](TOutButton* button) {
+        QTest::mouseClick(button->window()->windowHandle(), Qt::LeftButton, {},
+            button->mapTo(button->window(), button->rect().center()));
+    };
+    TMainForm& main = program_->main;
+    main.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&main));
+    main.Protokoll->trigger();
+    QVERIFY(QTest::qWaitForWindowExposed(&program_->protocol));
+    mouse::Click(main.Start);
+    QTemporaryDir folder;
+    const QString path = folder.filePath(QStringLiteral("lauf.txt"));
+    QFile old(path);
+    QVERIFY(old.open(QIODevice::WriteOnly) && old.write("old\r\n") == 5);
+    old.close();
+
+    // The save dialog, then its question before the file is replaced.
+    WhenModal<QFileDialog>([&](QFileDialog* dialog) {
+        pressThroughWindow(main.Shot);
+        auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+        name->setText(path);
+        QTimer::singleShot(0, name, [name]() { QTest::keyClick(name, Qt::Key_Return); });
+    });
+    WhenModal<QMessageBox>([&](QMessageBox* question) {
+        pressThroughWindow(main.Shot);
+        pressThroughWindow(main.Stop);
+        question->button(QMessageBox::Yes)->click();
+    });
+    program_->protocol.SaveClick();
+    QFile saved(path);
+    QVERIFY(saved.open(QIODevice::ReadOnly));
+    const QByteArray bytes = saved.readAll();
+    QCOMPARE(bytes.count("(Zw.Z. "), 2);
+    QCOMPARE(bytes.count("(Stop)"), 1);
+
+    // The message of a failed save.
+    WhenModal<QMessageBox>([&](QMessageBox* failure) {
+        pressThroughWindow(main.Start);
+        failure->accept();
+    });
+    QVERIFY(!program_->protocol.SaveTo(folder.filePath(QStringLiteral("nowhere/lauf.txt"))));
+    QCOMPARE(program_->Lines().last(), QStringLiteral("--- Start ---"));
+}
+
 void TestTMainForm::buttonsIgnoreKeys()
 {
     TMainForm& main = program_->main;
@@ -319,7 +417,7 @@ void TestTMainForm::missingCounterShowsMessageAndEndsLoop()
         buttons = box->standardButtons();
         box->accept();
     });
-    Program program(missing);
+    Program program(missing, missing);
     QCOMPARE(text, QStringLiteral("Performance Counter nicht verfügbar.\nAnwendung wird beendet!"));
     QCOMPARE(title, QStringLiteral("Fehler"));
     QCOMPARE(icon, QMessageBox::Critical);

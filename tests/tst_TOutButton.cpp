@@ -56,7 +56,10 @@ private Q_SLOTS:
     void disabledIsFlatAndGrey();
     void presses_data();
     void presses();
+    void clickCarriesItsPressStamp();
     void doublePressIsTwoClicks();
+    void doubleClickBegunElsewhereIsNoPress_data();
+    void doubleClickBegunElsewhereIsNoPress();
     void mouseUpHandlerSeesPressedFlag();
     void setMouseInsideRepaintsAtOnce();
 
@@ -213,6 +216,24 @@ void TestTOutButton::presses()
     QCOMPARE(ups.count(), 1);
 }
 
+void TestTOutButton::clickCarriesItsPressStamp()
+{
+    // Held 300 ms: the click comes at the release, with the press's time.
+    QSignalSpy clicked(button_, &TOutButton::Click);
+    const QPoint at(50, 20);
+    mouse::Move(button_, at);
+    mouse::Press(button_, at, Qt::LeftButton, 1'000'000);
+    QCOMPARE(clicked.count(), 0);
+    mouse::Release(button_, at, Qt::LeftButton, 1'000'300);
+    QCOMPARE(clicked.count(), 1);
+    QCOMPARE(clicked.at(0).at(0).toULongLong(), 1'000'000u);
+
+    // A reader's press action has no stamp.
+    button_->PerformClick();
+    QTRY_COMPARE(clicked.count(), 2);
+    QCOMPARE(clicked.at(1).at(0).toULongLong(), 0u);
+}
+
 void TestTOutButton::doublePressIsTwoClicks()
 {
     QSignalSpy clicked(button_, &TOutButton::Click);
@@ -220,17 +241,56 @@ void TestTOutButton::doublePressIsTwoClicks()
     QSignalSpy ups(button_, &TOutButton::MouseUp);
     const QPoint at(50, 20);
     mouse::Move(button_, at);
-    mouse::Press(button_, at);
-    mouse::Release(button_, at);
-    mouse::DoubleClickPress(button_, at);
+    mouse::Press(button_, at, Qt::LeftButton, 5000);
+    mouse::Release(button_, at, Qt::LeftButton, 5080);
+    mouse::DoubleClickPress(button_, at, Qt::LeftButton, 5200);
     QVERIFY(button_->Pressed());
     QCOMPARE(Grab().pixel(0, 0), button_->palette().color(QPalette::Dark).rgb());  // sunken
-    mouse::Release(button_, at);
+    mouse::Release(button_, at, Qt::LeftButton, 5260);
     QCOMPARE(clicked.count(), 2);
+    QCOMPARE(clicked.at(0).at(0).toULongLong(), 5000u);
+    QCOMPARE(clicked.at(1).at(0).toULongLong(), 5200u);
     QCOMPARE(downs.count(), 2);
     QCOMPARE(ups.count(), 2);
     QVERIFY(!button_->Pressed());
     QCOMPARE(Grab().pixel(0, 0), button_->palette().color(QPalette::Light).rgb());  // raised again
+}
+
+void TestTOutButton::doubleClickBegunElsewhereIsNoPress_data()
+{
+    QTest::addColumn<QString>("first");
+    // The info box's OK, which closes the box beneath the pointer.
+    QTest::addRow("on another button") << QStringLiteral("button");
+    // A menu item, a list, a dialog's own button.
+    QTest::addRow("on another widget") << QStringLiteral("widget");
+}
+
+void TestTOutButton::doubleClickBegunElsewhereIsNoPress()
+{
+    QFETCH(QString, first);
+    TOutButton otherButton;
+    QWidget otherWidget;
+    QWidget* other = first == u"button" ? static_cast<QWidget*>(&otherButton) : &otherWidget;
+    other->resize(kWidth, kHeight);
+    const QPoint at(50, 20);
+    // This button was pressed before, long enough ago to be no pair.
+    mouse::Click(button_, at);
+
+    QSignalSpy clicked(button_, &TOutButton::Click);
+    QSignalSpy downs(button_, &TOutButton::MouseDown);
+    mouse::Press(other, at);
+    mouse::Release(other, at);
+    mouse::Move(button_, at);
+    mouse::DoubleClickPress(button_, at);
+    QVERIFY(!button_->Pressed());
+    QCOMPARE(Grab().pixel(0, 0), button_->palette().color(QPalette::Light).rgb());  // raised, not sunken
+    mouse::Release(button_, at);
+    QCOMPARE(clicked.count(), 0);
+    QCOMPARE(downs.count(), 0);
+
+    // The next press is a press again.
+    mouse::Click(button_, at);
+    QCOMPARE(clicked.count(), 1);
 }
 
 void TestTOutButton::mouseUpHandlerSeesPressedFlag()

@@ -5,6 +5,7 @@
 #include "ui/List/TProtForm.h"
 
 #include <QAbstractButton>
+#include <QPushButton>
 #include <QDir>
 #include <QFile>
 #include <QAbstractFileIconProvider>
@@ -122,7 +123,9 @@ void TestTProtForm::design()
     QCOMPARE(dialog->nameFilters(), QStringList { QStringLiteral("Textdateien (*.txt)") });
     QCOMPARE(dialog->defaultSuffix(), QStringLiteral("txt"));
     QCOMPARE(dialog->acceptMode(), QFileDialog::AcceptSave);
-    QVERIFY(!dialog->testOption(QFileDialog::DontConfirmOverwrite));
+    // Modal to this window only; it asks itself before overwriting (overwriteAsksAndReplaces).
+    QCOMPARE(dialog->parentWidget(), form_);
+    QCOMPARE(dialog->windowModality(), Qt::WindowModal);
 
     form_->show();
     QVERIFY(QTest::qWaitForWindowExposed(form_));
@@ -186,15 +189,27 @@ void TestTProtForm::overwriteAsksAndReplaces()
     QCOMPARE(ReadAll(path), QByteArray("first\r\n"));
 
     form_->AppendLine("second");
-    bool asked = false;
+    QString asked;
     AnswerSaveDialog(path);
     // The overwrite question opens from within the dialog once it is accepted.
     WhenModal<QMessageBox>([&asked](QMessageBox* box) {
-        asked = true;
+        asked = box->text();
+        QCOMPARE(box->windowModality(), Qt::WindowModal);
+        QCOMPARE(static_cast<QAbstractButton*>(box->defaultButton()), box->button(QMessageBox::No));
         box->button(QMessageBox::Yes)->click();
     });
     form_->SaveClick();
-    QVERIFY(asked);
+    QCOMPARE(asked, QStringLiteral("twice.txt already exists.\nDo you want to replace it?"));
+    QCOMPARE(ReadAll(path), QByteArray("first\r\nsecond\r\n"));
+
+    // No: nothing is written, and the dialog stays for another name.
+    form_->AppendLine("third");
+    AnswerSaveDialog(path);
+    WhenModal<QMessageBox>([](QMessageBox* box) {
+        box->button(QMessageBox::No)->click();
+        QTimer::singleShot(0, qApp, []() { qobject_cast<QDialog*>(QApplication::activeModalWidget())->reject(); });
+    });
+    form_->SaveClick();
     QCOMPARE(ReadAll(path), QByteArray("first\r\nsecond\r\n"));
 }
 

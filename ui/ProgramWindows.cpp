@@ -1,7 +1,7 @@
 #include "ProgramWindows.h"
 
-ProgramWindows::ProgramWindows(zeitquell::CounterSource& counter)
-    : main(counter)
+ProgramWindows::ProgramWindows(zeitquell::CounterSource& counter, zeitquell::EventClock& eventClock)
+    : main(counter, eventClock)
     , info(counter)
 {
     main.ProtForm = &protocol;

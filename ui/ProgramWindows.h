@@ -6,6 +6,7 @@
 
 namespace zeitquell {
 class CounterSource;
+class EventClock;
 }
 
 // The program's three windows, made in their fixed order (the main window,
@@ -14,7 +15,7 @@ class CounterSource;
 // two through them, and the protocol window carries the main window's icon.
 // They live as long as this does.
 struct ProgramWindows {
-    explicit ProgramWindows(zeitquell::CounterSource& counter);
+    ProgramWindows(zeitquell::CounterSource& counter, zeitquell::EventClock& eventClock);
 
     // Declared in the order they are made.
     TMainForm main;

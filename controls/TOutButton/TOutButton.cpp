@@ -2,9 +2,11 @@
 
 #include "controls/Look.h"
 
+#include <QApplication>
 #include <QFontMetrics>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPointer>
 
 namespace {
 
@@ -14,6 +16,37 @@ constexpr int kHoverInset = 5;
 // Until a window gives it a size: a square just big enough for a bevel and
 // a short caption.
 constexpr QSize kDefaultSize { 26, 26 };
+
+// The button that took the latest press of any mouse button, or none when
+// some other widget took it. Qt makes the second of two quick presses a
+// double click by time and place alone, across widgets and windows: the
+// first click on the info box's OK closes the box, and the second reaches
+// the button beneath as a double click.
+QPointer<TOutButton> latestPress;
+
+// Notes the presses that reach any widget other than a button.
+class PressWatch final : public QObject {
+public:
+    using QObject::QObject;
+
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        const QEvent::Type type = event->type();
+        if ((type == QEvent::MouseButtonPress || type == QEvent::MouseButtonDblClick) && watched->isWidgetType()
+            && !qobject_cast<TOutButton*>(watched))
+            latestPress = nullptr;
+        return false;
+    }
+};
+
+void WatchPresses()
+{
+    static QPointer<PressWatch> watch;
+    if (watch || !qApp)
+        return;
+    watch = new PressWatch(qApp);
+    qApp->installEventFilter(watch);
+}
 
 }  // namespace
 
@@ -25,6 +58,7 @@ TOutButton::TOutButton(QWidget* owner)
     setMouseTracking(true);
     setAttribute(Qt::WA_OpaquePaintEvent);
     resize(kDefaultSize);
+    WatchPresses();
 }
 
 TOutButton::~TOutButton() = default;
@@ -62,7 +96,7 @@ void TOutButton::PerformClick()
         this,
         [this]() {
             if (isEnabled())
-                Q_EMIT Click();
+                Q_EMIT Click(0);
         },
         Qt::QueuedConnection);
 }
@@ -106,10 +140,12 @@ void TOutButton::paintEvent(QPaintEvent*)
 
 void TOutButton::mousePressEvent(QMouseEvent* event)
 {
+    latestPress = this;
     Q_EMIT MouseDown(event->button(), event->modifiers(), event->position().toPoint());
     if (event->button() == Qt::LeftButton) {
         FPressed = true;
         clickPending_ = true;
+        pressStamp_ = event->timestamp();
     }
     repaint();
 }
@@ -117,8 +153,11 @@ void TOutButton::mousePressEvent(QMouseEvent* event)
 void TOutButton::mouseDoubleClickEvent(QMouseEvent* event)
 {
     // Every press is a press: two runners finishing close together are two
-    // splits, however quick the second click.
-    mousePressEvent(event);
+    // splits, however quick the second click. But only a double click whose
+    // first press was this button's: one that began on another window or
+    // menu stays there.
+    if (latestPress == this)
+        mousePressEvent(event);
 }
 
 void TOutButton::mouseReleaseEvent(QMouseEvent* event)
@@ -128,7 +167,7 @@ void TOutButton::mouseReleaseEvent(QMouseEvent* event)
         const bool click = clickPending_ && rect().contains(position);
         clickPending_ = false;
         if (click)
-            Q_EMIT Click();
+            Q_EMIT Click(pressStamp_);
     }
     // The window's mouse-up handler runs while FPressed is still set.
     Q_EMIT MouseUp(event->button(), event->modifiers(), position);

@@ -29,11 +29,15 @@ public:
 
     // A click from outside the mouse, as a screen reader's press action
     // makes it: delivered from the event loop, and ignored while disabled,
-    // like a real click.
+    // like a real click. It has no press stamp.
     void PerformClick();
 
 Q_SIGNALS:
-    void Click();
+    // pressStamp is the timestamp of the press that began the click (the
+    // display server's milliseconds, QInputEvent::timestamp), so a handler
+    // can take the moment the button went down rather than its release;
+    // 0 when there is none.
+    void Click(quint64 pressStamp);
     void MouseDown(Qt::MouseButton button, Qt::KeyboardModifiers modifiers, QPoint position);
     void MouseUp(Qt::MouseButton button, Qt::KeyboardModifiers modifiers, QPoint position);
     void MouseMove(Qt::KeyboardModifiers modifiers, QPoint position);
@@ -54,6 +58,7 @@ private:
     bool FMouseInside = false;
     // Set by a left press on the button: its release inside is a click.
     bool clickPending_ = false;
+    quint64 pressStamp_ = 0;
     QColor color_;
     QColor fontColor_ { Qt::black };
     QString caption_;

@@ -3,6 +3,7 @@
 #include "FileTypesByName.h"
 #include "ProtocolFile.h"
 #include "ProtocolModel.h"
+#include "ProtocolSaveDialog.h"
 #include "SaveDialogFileList.h"
 #include "controls/Accessibility/Accessibility.h"
 #include "controls/Look.h"
@@ -93,14 +94,7 @@ QFileDialog* TProtForm::SaveDialog()
 {
     if (SaveIt)
         return SaveIt;
-    // Qt's own dialog, not the desktop's: it speaks German with the loaded
-    // translation on every desktop, and it behaves the same in tests.
-    SaveIt = new QFileDialog(this, QStringLiteral("Protokoll speichern"));
-    SaveIt->setAcceptMode(QFileDialog::AcceptSave);
-    SaveIt->setFileMode(QFileDialog::AnyFile);
-    SaveIt->setNameFilter(QStringLiteral("Textdateien (*.txt)"));
-    SaveIt->setDefaultSuffix(QStringLiteral("txt"));
-    SaveIt->setOption(QFileDialog::DontUseNativeDialog);
+    SaveIt = new ProtocolSaveDialog(this);
     fileTypes_ = std::make_unique<FileTypesByName>();
     SaveIt->setIconProvider(fileTypes_.get());
     SaveIt->setProxyModel(new SaveDialogFileList(SaveIt));
@@ -130,9 +124,13 @@ bool TProtForm::SaveTo(const QString& fileName)
 {
     const ProtocolSave result = SaveProtocol(model_->Store(), fileName);
     if (!result.saved) {
-        QMessageBox::critical(this, QStringLiteral("Zeitquell 1:100"),
+        QMessageBox failure(QMessageBox::Critical, QStringLiteral("Zeitquell 1:100"),
             QStringLiteral("Das Protokoll konnte nicht in „%1“ gespeichert werden.\n%2")
-                .arg(QDir::toNativeSeparators(fileName), result.failureReason));
+                .arg(QDir::toNativeSeparators(fileName), result.failureReason),
+            QMessageBox::Ok, this);
+        // Like the save dialog, it leaves the stopwatch working.
+        failure.setWindowModality(Qt::WindowModal);
+        failure.exec();
     }
     return result.saved;
 }

@@ -8,6 +8,7 @@
 
 class FileTypesByName;
 class ProtocolModel;
+class ProtocolSaveDialog;
 class QFileDialog;
 class QListView;
 class QVBoxLayout;
@@ -39,7 +40,7 @@ public:
     TOutButton* Save = nullptr;
     // Made on the first save: a file dialog starts watching and typing the
     // files of its folder as soon as it exists.
-    QFileDialog* SaveIt = nullptr;
+    ProtocolSaveDialog* SaveIt = nullptr;
     QFileDialog* SaveDialog();
 
 public Q_SLOTS:

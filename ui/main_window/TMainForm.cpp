@@ -6,6 +6,7 @@
 #include "controls/TImage/TImage.h"
 #include "controls/TOutButton/TOutButton.h"
 #include "controls/TPanel/TPanel.h"
+#include "core/PressAge.h"
 #include "ui/FormSupport.h"
 #include "ui/ProgramIcon.h"
 #include "ui/Info/TInfoBox.h"
@@ -67,8 +68,9 @@ QString SpokenShotPanelText(const QString& text)
 
 }  // namespace
 
-TMainForm::TMainForm(zeitquell::CounterSource& counter, QWidget* parent)
+TMainForm::TMainForm(zeitquell::CounterSource& counter, zeitquell::EventClock& eventClock, QWidget* parent)
     : QWidget(parent)
+    , eventClock_(eventClock)
     , clock_(counter)
     , logic_(clock_, *this)
 {
@@ -156,15 +158,22 @@ void TMainForm::FormCreate()
     QMetaObject::invokeMethod(QCoreApplication::instance(), &QCoreApplication::quit, Qt::QueuedConnection);
 }
 
-void TMainForm::StartClick()
+std::int64_t TMainForm::PressAge(quint64 pressStamp)
 {
-    logic_.Start();
+    // Read just before the operation reads the counter: the age is taken
+    // off the counter's reading of the same instant.
+    return zeitquell::PressAge(eventClock_, pressStamp);
+}
+
+void TMainForm::StartClick(quint64 pressStamp)
+{
+    logic_.Start(PressAge(pressStamp));
     TimePanel->Announce();
 }
 
-void TMainForm::StopClick()
+void TMainForm::StopClick(quint64 pressStamp)
 {
-    logic_.Stop();
+    logic_.Stop(PressAge(pressStamp));
     TimePanel->Announce();
 }
 
@@ -174,9 +183,9 @@ void TMainForm::ResetClick()
     TimePanel->Announce();
 }
 
-void TMainForm::ShotClick()
+void TMainForm::ShotClick(quint64 pressStamp)
 {
-    logic_.Split();
+    logic_.Split(PressAge(pressStamp));
     TimePanel->Announce();
 }
 

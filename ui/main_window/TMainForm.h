@@ -18,6 +18,7 @@ class TProtForm;
 
 namespace zeitquell {
 class CounterSource;
+class EventClock;
 }
 
 // The stopwatch window. Its handlers each run one operation of the stopwatch
@@ -26,7 +27,8 @@ class TMainForm final : public QWidget, private zeitquell::StopwatchOutputs {
     Q_OBJECT
 
 public:
-    explicit TMainForm(zeitquell::CounterSource& counter, QWidget* parent = nullptr);
+    // eventClock is the clock the display server stamps input events with.
+    TMainForm(zeitquell::CounterSource& counter, zeitquell::EventClock& eventClock, QWidget* parent = nullptr);
     ~TMainForm() override;
 
     // False when the counter could not be used: the program was asked to end.
@@ -58,10 +60,12 @@ public:
 
 public Q_SLOTS:
     void FormCreate();
-    void StartClick();
-    void StopClick();
+    // pressStamp: the press's event timestamp (TOutButton::Click); the
+    // operation takes the moment the button went down. 0: now.
+    void StartClick(quint64 pressStamp = 0);
+    void StopClick(quint64 pressStamp = 0);
     void ResetClick();
-    void ShotClick();
+    void ShotClick(quint64 pressStamp = 0);
     void AutorunClick();
     void Timer1Timer();
     void AutorunTimerTimer();
@@ -80,6 +84,9 @@ private:
     void SetTimerRunning(zeitquell::Timer timer, bool running) override;
     void AppendProtocolLine(const zeitquell::ProtocolLine& line) override;
 
+    std::int64_t PressAge(quint64 pressStamp);
+
+    zeitquell::EventClock& eventClock_;
     zeitquell::PerformanceClock clock_;
     zeitquell::StopwatchLogic logic_;
     bool clockAvailable_ = false;

@@ -1,0 +1,17 @@
+#pragma once
+
+#include <cstdint>
+
+namespace zeitquell {
+
+// The clock the display server stamps input events with, in nanoseconds.
+// X servers and the common Wayland compositors use the kernel's
+// CLOCK_MONOTONIC and hand on its milliseconds. Reports whether it answered.
+class EventClock {
+public:
+    virtual ~EventClock() = default;
+
+    virtual bool QueryNanoseconds(std::int64_t& nanoseconds) = 0;
+};
+
+}  // namespace zeitquell

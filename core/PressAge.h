@@ -1,0 +1,26 @@
+#pragma once
+
+#include <cstdint>
+
+namespace zeitquell {
+
+class EventClock;
+
+// The longest a press may wait for its handler and still be taken at its
+// stamp: far beyond any stall of a loaded desktop, and far too short for a
+// stamp of some other clock (a remote X server's, say) to pass by chance.
+inline constexpr std::int64_t kLongestPressAge = 10'000'000'000;  // nanoseconds
+
+// How long before eventClockNow, in nanoseconds, an input event with this
+// stamp happened. A stamp is the event clock's milliseconds cut to 32 bits,
+// so the difference is taken modulo 2^32: a stamp from just before the wrap
+// (every 49.7 days) still counts. The press is taken to be at the start of
+// its millisecond. 0, meaning "now", when there is no stamp (0), or when it
+// is ahead of the clock or older than kLongestPressAge: then it is not of
+// this clock, and the handler's own moment is the best there is.
+std::int64_t PressAge(std::int64_t eventClockNow, std::uint64_t stamp);
+
+// The same, reading the event clock now; 0 when it does not answer.
+std::int64_t PressAge(EventClock& eventClock, std::uint64_t stamp);
+
+}  // namespace zeitquell
