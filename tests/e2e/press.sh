@@ -1,0 +1,162 @@
+#!/usr/bin/env bash
+# The recorded moment is the press, as the X server stamped it: the real
+# program under its own X server, its buttons held, its handlers delayed by
+# stopping the process, a burst of clicks queued while it is stopped, a
+# double click on the info box's OK, and presses on the main window while
+# the save dialog is open. The saved protocol's times are checked against
+# this script's own clock around each xdotool call.
+#   press.sh PROGRAM ARTIFACT_DIR
+set -euo pipefail
+
+program=$1
+artifacts=$2
+mkdir -p "$artifacts"
+work=$(mktemp -d)
+source "$(dirname "$0")/xsession.sh"
+start_x_server "$work"
+
+"$program" >"$work/app.log" 2>&1 &
+app_pid=$!
+main=$(find_window '^Zeitquell 1:100$') || fail "the main window did not appear"
+start=(213 177) stop=(213 239) shot=(213 271)
+
+now_us() { echo "${EPOCHREALTIME/./}"; }
+# Presses the left button where the pointer is; sets pressed_before and
+# pressed_after (microseconds of this script's clock) around the press.
+press_here() {
+    pressed_before=$(now_us)
+    xdotool mousedown 1
+    pressed_after=$(now_us)
+}
+move_to() {  # X Y in the main window
+    xdotool mousemove --window "$main" "$1" "$2"
+    sleep 0.05
+}
+
+move_to "${start[@]}"
+press_here
+start_before=$pressed_before start_after=$pressed_after
+sleep 0.1
+xdotool mouseup 1
+
+# Zwischenzeit held 300 ms: its click comes at the release.
+sleep 1.0
+move_to "${shot[@]}"
+press_here
+held_before=$pressed_before held_after=$pressed_after
+sleep 0.3
+xdotool mouseup 1
+
+# Zwischenzeit whose handler runs half a second late: the program is stopped
+# from just after the press until after the release.
+sleep 0.5
+press_here
+late_before=$pressed_before late_after=$pressed_after
+kill -STOP "$app_pid"
+sleep 0.5
+xdotool mouseup 1
+kill -CONT "$app_pid"
+
+# A burst of clicks sent while the program is stopped; it handles them
+# all at once when it goes on.
+sleep 0.5
+burst_clicks=200 burst_delay_ms=8
+kill -STOP "$app_pid"
+burst_before=$(now_us)
+xdotool click --repeat "$burst_clicks" --delay "$burst_delay_ms" 1
+burst_after=$(now_us)
+kill -CONT "$app_pid"
+sleep 1.0
+click "$main" "${stop[@]}"
+
+# A double click on the info box's OK, where the box lies over Reset: the
+# first click closes the box, the second must not reach Reset.
+click "$main" 200 50 3
+sleep 0.3
+xdotool key Down Down Return
+box=$(find_window '^Info zu Zeitquell 1:100$') || fail "the info box did not open"
+sleep 0.3
+read -r bx by < <(xdotool getwindowgeometry --shell "$box" | awk -F= '/^(X|Y)=/ {printf "%s ", $2} END {print ""}')
+read -r mx my < <(xdotool getwindowgeometry --shell "$main" | awk -F= '/^(X|Y)=/ {printf "%s ", $2} END {print ""}')
+ok_x=$((bx + 175)) ok_y=$((by + 258))
+# Inside OK (97..253, 237..263 of the box) and inside Reset (90..336, 298..324 of the main window).
+((ok_y - my >= 298 && ok_y - my <= 324 && ok_x - mx >= 90 && ok_x - mx <= 336)) \
+    || fail "the info box's OK does not lie over Reset here"
+xdotool mousemove "$ok_x" "$ok_y"
+sleep 0.05
+xdotool click --repeat 2 --delay 80 1
+sleep 0.5
+xdotool search --onlyvisible --name '^Info zu Zeitquell 1:100$' >/dev/null && fail "the info box is still open"
+
+# The save dialog open, the watch running: a split and a Stop on the main
+# window reach the protocol that is then saved.
+click "$main" "${start[@]}"
+click "$main" 200 50 3
+sleep 0.3
+xdotool key Down Return
+protocol=$(find_window '^Zeitquell 1:100 Protokoll$') || fail "the protocol window did not open"
+sleep 0.3
+read -r pw ph < <(xdotool getwindowgeometry --shell "$protocol" | awk -F= '/^(WIDTH|HEIGHT)=/ {printf "%s ", $2} END {print ""}')
+click "$protocol" $((pw / 2)) $((ph - 50))
+dialog=$(find_window '^Protokoll speichern$') || fail "the save dialog did not open"
+sleep 0.3
+click "$main" "${shot[@]}"
+click "$main" "${stop[@]}"
+import -window root "$artifacts/press-save-dialog-open.png"
+mkdir -p "$work/saved"
+xdotool windowfocus --sync "$dialog"
+xdotool type --delay 20 "$work/saved/druck"
+sleep 0.3
+xdotool key Return
+saved="$work/saved/druck.txt"
+for _ in $(seq 200); do [ -s "$saved" ] && break; sleep 0.05; done
+[ -s "$saved" ] || fail "no protocol file was saved (see press-save-dialog-open.png)"
+quit_with_alt_f4 "$main"
+cp "$saved" "$artifacts/press-protocol.txt"
+
+mapfile -t lines < <(sed 's/\r$//' "$saved")
+hundredths() {  # HH:MM:SS,CC -> hundredths
+    local t=$1
+    echo $(( (10#${t:0:2} * 3600 + 10#${t:3:2} * 60 + 10#${t:6:2}) * 100 + 10#${t:9:2} ))
+}
+split_time() {  # N -> the hundredths of split N
+    local line
+    for line in "${lines[@]}"; do
+        [[ "$line" == *" (Zw.Z. $1)" ]] && { hundredths "${line:0:11}"; return 0; }
+    done
+    fail "no split $1 in the protocol: ${lines[*]}"
+}
+# A recorded time, truncated to hundredths, lies within one hundredth
+# below the interval between the two presses as this script saw them; 2 ms
+# more either way for the server's whole milliseconds.
+within_press() {  # NAME HUNDREDTHS FROM_BEFORE FROM_AFTER TO_BEFORE TO_AFTER (microseconds)
+    local ms=$(( $2 * 10 )) low=$(( ($5 - $4) / 1000 - 12 )) high=$(( ($6 - $3) / 1000 + 2 ))
+    ((ms >= low && ms <= high)) || fail "$1 recorded $ms ms, the press was $((low + 12)) to $((high - 2)) ms after Start's"
+    echo "press: $1 recorded at $ms ms, the press $((low + 12)) to $((high - 2)) ms after Start's"
+}
+
+[ "${lines[0]}" = "--- Start ---" ] || fail "the protocol begins with '${lines[0]}'"
+within_press "the split held 300 ms" "$(split_time 1)" "$start_before" "$start_after" "$held_before" "$held_after"
+within_press "the split handled 500 ms late" "$(split_time 2)" "$start_before" "$start_after" "$late_before" "$late_after"
+
+# The burst: spaced as it was sent, not bunched at the moment the program went on.
+first=$(split_time 3)
+last=$(split_time $((burst_clicks + 2)))
+spread_ms=$(( (last - first) * 10 ))
+sent_low=$(( (burst_clicks - 1) * burst_delay_ms - 10 )) sent_high=$(( (burst_after - burst_before) / 1000 + 10 ))
+((spread_ms >= sent_low && spread_ms <= sent_high)) \
+    || fail "the burst's splits span $spread_ms ms; it was sent over $sent_low to $sent_high ms"
+echo "press: $burst_clicks splits queued while stopped span $spread_ms ms, sent over $sent_low to $sent_high ms"
+previous=$first
+for n in $(seq 4 $((burst_clicks + 2))); do
+    t=$(split_time "$n")
+    ((t >= previous)) || fail "split $n runs backwards"
+    previous=$t
+done
+
+printf '%s\n' "${lines[@]}" | grep -q '^--- Reset ---$' && fail "the double click on the info box's OK reset the watch"
+tail_lines=("${lines[@]: -3}")
+[ "${tail_lines[0]}" = "--- Start ---" ] || fail "expected the resume before the save, found '${tail_lines[0]}'"
+[[ "${tail_lines[1]}" == *" (Zw.Z. $((burst_clicks + 3)))" ]] || fail "the split pressed while the save dialog was open is missing: '${tail_lines[1]}'"
+[[ "${tail_lines[2]}" == *" (Stop)" ]] || fail "the Stop pressed while the save dialog was open is missing: '${tail_lines[2]}'"
+echo "press: ${#lines[@]} lines checked"
