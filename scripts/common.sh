@@ -6,12 +6,14 @@ RUN_PACKAGES=(g++ cmake ninja-build qt6-base-dev qt6-translations-l10n fonts-dej
 # Beyond those, to build and run every test and benchmark: an X server and
 # xdotool for the end-to-end test, imagemagick for its screenshots, Google
 # Benchmark with the X damage library its whole-program benchmark reads the
-# screen with, the validators of the desktop entry and AppStream metadata,
+# screen with, the X input library and stress-ng of the press benchmark
+# (the server's own stamp of every press, under load), the validators of the
+# desktop entry and AppStream metadata,
 # and the screen readers' bridge (a D-Bus session, the AT-SPI registry and
 # its Python client), the Debian archive's package checker, and a Wayland
 # compositor with Qt's Wayland plugin.
 TEST_PACKAGES=("${RUN_PACKAGES[@]}" xvfb xauth xdotool imagemagick libbenchmark-dev
-               desktop-file-utils appstream dpkg-dev file libxcb-damage0-dev
+               desktop-file-utils appstream dpkg-dev file libxcb-damage0-dev libxcb-xinput-dev stress-ng
                dbus-daemon dbus-bin at-spi2-core python3-pyatspi lintian weston qt6-wayland)
 
 ensure_packages() {
