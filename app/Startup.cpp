@@ -9,6 +9,7 @@
 #include <QLocale>
 #include <QTranslator>
 
+#include <csignal>
 #include <exception>
 
 void PrepareDisplayConnection()
@@ -23,6 +24,10 @@ void PrepareDisplayConnection()
 
 int RunZeitquell(zeitquell::CounterSource& counter, zeitquell::EventClock& eventClock)
 {
+    // A file size limit (ulimit -f) would end the program in the middle of
+    // a save, and the protocol with it; ignored, the save fails and says why.
+    std::signal(SIGXFSZ, SIG_IGN);
+
     // The task bar shows the main window's title. The application's display
     // name stays unset: Qt would append it to every other window's title.
     QApplication::setApplicationName(QStringLiteral("zeitquell"));

@@ -24,6 +24,8 @@ public:
     // What the lines hold on to, reserve included.
     std::size_t MemoryBytes() const { return text_.capacity() + ends_.capacity() * sizeof(std::size_t); }
 
+    // The size of the saved file: every line and its CR LF.
+    std::size_t FileBytes() const { return text_.size() + 2 * ends_.size(); }
     // The saved file's bytes from line first on: each line followed by CR LF,
     // the last one included, until out holds at least maxBytes or the lines
     // run out. Returns the index of the first line not written.

@@ -292,7 +292,7 @@ void TestTProtForm::shortWriteFailsAndKeepsOldFile()
     std::signal(SIGXFSZ, oldHandler);
 
     QVERIFY(!saved);
-    QVERIFY2(message.contains(QStringLiteral("nicht vollständig geschrieben")), qPrintable(message));
+    QVERIFY2(message.contains(QStringLiteral("Dateigrößenbeschränkung")), qPrintable(message));
     QCOMPARE(ReadAll(path), QByteArray("old protocol\r\n"));
     QCOMPARE(entriesWhileTold, QStringList { QStringLiteral("old.txt") });
     QCOMPARE(dir_.entryList(QDir::NoDotAndDotDot | QDir::AllEntries), QStringList { QStringLiteral("old.txt") });

@@ -1,15 +1,16 @@
 #include "TProtForm.h"
 
 #include "FileTypesByName.h"
-#include "ProtocolFile.h"
 #include "ProtocolModel.h"
 #include "ProtocolSaveDialog.h"
 #include "SaveDialogFileList.h"
 #include "controls/Accessibility/Accessibility.h"
 #include "controls/Look.h"
 #include "controls/TOutButton/TOutButton.h"
+#include "core/ProtocolFile.h"
 
 #include <QDir>
+#include <QFile>
 #include <QEvent>
 #include <QFileDialog>
 #include <QListView>
@@ -122,11 +123,11 @@ void TProtForm::FormShow()
 
 bool TProtForm::SaveTo(const QString& fileName)
 {
-    const ProtocolSave result = SaveProtocol(model_->Store(), fileName);
+    const zeitquell::ProtocolSave result = zeitquell::SaveProtocol(model_->Store(), QFile::encodeName(fileName).toStdString());
     if (!result.saved) {
         QMessageBox failure(QMessageBox::Critical, QStringLiteral("Zeitquell 1:100"),
             QStringLiteral("Das Protokoll konnte nicht in „%1“ gespeichert werden.\n%2")
-                .arg(QDir::toNativeSeparators(fileName), result.failureReason),
+                .arg(QDir::toNativeSeparators(fileName), QString::fromStdString(result.failureReason)),
             QMessageBox::Ok, this);
         // Like the save dialog, it leaves the stopwatch working.
         failure.setWindowModality(Qt::WindowModal);

@@ -1,0 +1,51 @@
+#!/usr/bin/env bash
+# The real program under a file size limit (ulimit -f): a save that hits it
+# fails and says so, and the program goes on, with its protocol.
+#   save_limit.sh PROGRAM ARTIFACT_DIR
+set -euo pipefail
+
+program=$1
+artifacts=$2
+mkdir -p "$artifacts"
+work=$(mktemp -d)
+source "$(dirname "$0")/xsession.sh"
+start_x_server "$work"
+
+# At most 1024 bytes a file; the protocol below takes about 1.5 KB.
+(ulimit -f 1 && exec "$program") >"$work/app.log" 2>&1 &
+app_pid=$!
+main=$(find_window '^Zeitquell 1:100$') || fail "the main window did not appear"
+click "$main" 213 177
+xdotool mousemove --window "$main" 213 271
+sleep 0.05
+xdotool click --repeat 60 --delay 20 1
+sleep 0.5
+
+click "$main" 200 50 3
+sleep 0.3
+xdotool key Down Return
+protocol=$(find_window '^Zeitquell 1:100 Protokoll$') || fail "the protocol window did not open"
+sleep 0.3
+read -r pw ph < <(xdotool getwindowgeometry --shell "$protocol" | awk -F= '/^(WIDTH|HEIGHT)=/ {printf "%s ", $2} END {print ""}')
+click "$protocol" $((pw / 2)) $((ph - 50))
+dialog=$(find_window '^Protokoll speichern$') || fail "the save dialog did not open"
+sleep 0.3
+mkdir -p "$work/saved"
+xdotool windowfocus --sync "$dialog"
+xdotool type --delay 20 "$work/saved/gross"
+xdotool key Return
+
+# The message: a second window of the program's title, and the program alive.
+for _ in $(seq 100); do
+    [ "$(xdotool search --onlyvisible --name '^Zeitquell 1:100$' | wc -l)" -ge 2 ] && break
+    kill -0 "$app_pid" 2>/dev/null || fail "the program ended during the save"
+    sleep 0.05
+done
+[ "$(xdotool search --onlyvisible --name '^Zeitquell 1:100$' | wc -l)" -ge 2 ] || fail "no message about the failed save"
+import -window root "$artifacts/save-limit-message.png"
+[ -z "$(ls -A "$work/saved")" ] || fail "the failed save left files behind: $(ls -A "$work/saved")"
+xdotool key Return
+sleep 0.3
+kill -0 "$app_pid" 2>/dev/null || fail "the program ended after the failed save"
+quit_with_alt_f4 "$main"
+echo "save limit: the program survived a save cut by its file size limit"
