@@ -20,6 +20,7 @@ public:
     void SetButtonEnabled(zeitquell::Button, bool) override { }
     void SetTimerRunning(zeitquell::Timer, bool) override { }
     void AppendProtocolLine(const zeitquell::ProtocolLine&) override { }
+    void Announce(const std::string&) override { }
 };
 
 void BareClockRead(benchmark::State& state)

@@ -2,10 +2,10 @@
 
 #include "FormatHundredths.h"
 #include "PerformanceClock.h"
+#include "SpokenTime.h"
 #include "StopwatchOutputs.h"
 
 #include <string_view>
-#include <utility>
 
 namespace zeitquell {
 namespace {
@@ -22,9 +22,10 @@ StopwatchLogic::StopwatchLogic(PerformanceClock& clock, StopwatchOutputs& output
 {
 }
 
-void StopwatchLogic::ShowTime(std::string text)
+void StopwatchLogic::ShowTime(std::uint32_t hundredths)
 {
-    timePanelText_ = std::move(text);
+    shownHundredths_ = hundredths;
+    timePanelText_ = FormatHundredths(hundredths);
     outputs_.SetTimePanelText(timePanelText_);
 }
 
@@ -51,18 +52,20 @@ void StopwatchLogic::Start(std::int64_t pressAge)
     outputs_.SetTimerRunning(Timer::AutorunTimer, false);
     outputs_.SetButtonEnabled(Button::Shot, true);
     outputs_.AppendProtocolLine("--- Start ---");
+    outputs_.Announce("Gestartet");
 }
 
 void StopwatchLogic::Refresh()
 {
-    ShowTime(FormatHundredths(clock_.Read()));
+    ShowTime(clock_.Read());
 }
 
 void StopwatchLogic::Stop(std::int64_t pressAge)
 {
     // The time at the press, not at the last refresh, which may be a late
     // tick behind: display, protocol line and the next resume all agree.
-    ShowTime(FormatHundredths(clock_.CaptureStop(pressAge)));
+    const std::uint32_t stopped = clock_.CaptureStop(pressAge);
+    ShowTime(stopped);
     running_ = false;
     outputs_.SetTimerRunning(Timer::Timer1, false);
     outputs_.SetTimerRunning(Timer::AutorunTimer, false);
@@ -70,13 +73,14 @@ void StopwatchLogic::Stop(std::int64_t pressAge)
     outputs_.SetButtonEnabled(Button::Start, true);
     outputs_.SetButtonEnabled(Button::Autorun, true);
     outputs_.AppendProtocolLine(timePanelText_ + " (Stop)");
+    outputs_.Announce("Gestoppt: " + SpokenHundredths(stopped));
 }
 
 void StopwatchLogic::Reset()
 {
     clock_.MarkFresh();
     running_ = false;
-    ShowTime(kZeroTimeText);
+    ShowTime(0);
     outputs_.SetShotPanelText(kNoSplitText);
     outputs_.SetButtonEnabled(Button::Stop, false);
     outputs_.SetButtonEnabled(Button::Start, true);
@@ -87,17 +91,20 @@ void StopwatchLogic::Reset()
     outputs_.AppendProtocolLine("--- Reset ---");
     outputs_.AppendProtocolLine("");
     splitCount_ = 0;
+    outputs_.Announce("Zurückgesetzt");
 }
 
 void StopwatchLogic::Split(std::int64_t pressAge)
 {
     // Running, the split is the counter at the press; the time display goes
     // on refreshing from its timer. Paused, it is the frozen time.
-    const std::string time = running_ ? FormatHundredths(clock_.ElapsedAtPress(pressAge)) : timePanelText_;
+    const std::uint32_t elapsed = running_ ? clock_.ElapsedAtPress(pressAge) : shownHundredths_;
+    const std::string time = FormatHundredths(elapsed);
     ++splitCount_;
     const std::string number = std::to_string(splitCount_);
     outputs_.SetShotPanelText(number + ": " + time);
     outputs_.AppendProtocolLine(time + " (Zw.Z. " + number + ")");
+    outputs_.Announce("Zwischenzeit " + number + ": " + SpokenHundredths(elapsed));
 }
 
 void StopwatchLogic::AutoStart()
@@ -106,6 +113,7 @@ void StopwatchLogic::AutoStart()
     outputs_.SetTimerRunning(Timer::AutorunTimer, true);
     outputs_.AppendProtocolLine("Autostart-Sequenz eingeleitet");
     ShowCountdown();
+    outputs_.Announce(SpokenCountdown(countdown_));
 }
 
 void StopwatchLogic::CountdownTick()
@@ -117,6 +125,9 @@ void StopwatchLogic::CountdownTick()
     }
     // After Start, so the zeros stay until the next split, Reset or Auto-Start.
     ShowCountdown();
+    // At zero, Start has said it.
+    if (countdown_ > 0)
+        outputs_.Announce(SpokenCountdown(countdown_));
 }
 
 }  // namespace zeitquell

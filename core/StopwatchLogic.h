@@ -30,7 +30,7 @@ public:
     std::uint16_t Countdown() const { return countdown_; }
 
 private:
-    void ShowTime(std::string text);
+    void ShowTime(std::uint32_t hundredths);
     void ShowCountdown();
 
     PerformanceClock& clock_;
@@ -43,6 +43,7 @@ private:
     bool running_ = false;
     // What the time display shows, as last written here. While paused it is
     // the time at the Stop press, and a split takes it as it stands.
+    std::uint32_t shownHundredths_ = 0;
     std::string timePanelText_ = kZeroTimeText;
 };
 

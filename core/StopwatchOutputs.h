@@ -20,6 +20,9 @@ public:
     virtual void SetButtonEnabled(Button button, bool enabled) = 0;
     virtual void SetTimerRunning(Timer timer, bool running) = 0;
     virtual void AppendProtocolLine(const ProtocolLine& line) = 0;
+    // What just happened, for a screen reader to say at once (UTF-8 words,
+    // see SpokenTime.h); once per operation, never per refresh.
+    virtual void Announce(const std::string& words) = 0;
 };
 
 }  // namespace zeitquell

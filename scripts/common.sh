@@ -10,11 +10,13 @@ RUN_PACKAGES=(g++ cmake ninja-build qt6-base-dev qt6-translations-l10n fonts-dej
 # (the server's own stamp of every press, under load), the validators of the
 # desktop entry and AppStream metadata,
 # and the screen readers' bridge (a D-Bus session, the AT-SPI registry and
-# its Python client), the Debian archive's package checker, and a Wayland
-# compositor with Qt's Wayland plugin.
+# its Python client), the screen reader itself with speech-dispatcher and a
+# window manager for the focus, the Debian archive's package checker, and a
+# Wayland compositor with Qt's Wayland plugin.
 TEST_PACKAGES=("${RUN_PACKAGES[@]}" xvfb xauth xdotool imagemagick libbenchmark-dev
                desktop-file-utils appstream dpkg-dev file libxcb-damage0-dev libxcb-xinput-dev stress-ng
-               dbus-daemon dbus-bin at-spi2-core python3-pyatspi lintian weston qt6-wayland)
+               dbus-daemon dbus-bin at-spi2-core python3-pyatspi orca speech-dispatcher openbox locales
+               lintian weston qt6-wayland)
 
 ensure_packages() {
     local missing=()
@@ -31,4 +33,13 @@ ensure_packages() {
     [ "$(id -u)" -ne 0 ] && sudo=(sudo)
     "${sudo[@]}" apt-get update
     "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends "${missing[@]}"
+}
+
+# The screen reader test hears Orca in German, which needs the German locale.
+ensure_locale() {  # NAME, as de_DE.UTF-8
+    locale -a 2>/dev/null | grep -qix "${1%%.*}.utf8" && return 0
+    echo "Making the locale $1"
+    local sudo=()
+    [ "$(id -u)" -ne 0 ] && sudo=(sudo)
+    "${sudo[@]}" localedef -i "${1%%.*}" -f UTF-8 "$1"
 }

@@ -16,6 +16,7 @@ public:
     void SetButtonEnabled(zeitquell::Button button, bool enabled) override { buttons[button] = enabled; }
     void SetTimerRunning(zeitquell::Timer timer, bool running) override { timers[timer] = running; }
     void AppendProtocolLine(const zeitquell::ProtocolLine& line) override { protocol.push_back(line); }
+    void Announce(const std::string& words) override { announcements.push_back(words); }
 
     bool Enabled(zeitquell::Button button) const { return buttons.at(button); }
     bool Running(zeitquell::Timer timer) const { return timers.at(timer); }
@@ -33,4 +34,5 @@ public:
         { zeitquell::Timer::AutorunTimer, false },
     };
     std::vector<std::string> protocol;
+    std::vector<std::string> announcements;
 };

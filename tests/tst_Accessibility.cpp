@@ -32,6 +32,7 @@ private Q_SLOTS:
     void countdownIsReadInWords();
     void pressActionStartsStopwatch();
     void protocolWindowButtons();
+    void announcementsShowAsNotifications();
 };
 
 void TestAccessibility::initTestCase()
@@ -59,7 +60,7 @@ void TestAccessibility::mainWindowTree()
         QCOMPARE(window->child(i)->parent(), window);
         order << window->child(i)->text(QAccessible::Name);
     }
-    QCOMPARE(order, QStringLiteral("00:00:00,00|--------------|Start|Auto-Start|Stop|Zwischenzeit|Reset").split(u'|'));
+    QCOMPARE(order, QStringLiteral("00:00:00,00|keine Zwischenzeit|Start|Auto-Start|Stop|Zwischenzeit|Reset").split(u'|'));
 
     for (const char* caption : { "Start", "Auto-Start", "Stop", "Zwischenzeit", "Reset" }) {
         QAccessibleInterface* button = FindChild(window, QAccessible::Button, QString::fromLatin1(caption));
@@ -71,7 +72,9 @@ void TestAccessibility::mainWindowTree()
         QVERIFY(!button->state().focusable);
     }
     QVERIFY(FindChild(window, QAccessible::Clock, QStringLiteral("00:00:00,00")));
-    QVERIFY(FindChild(window, QAccessible::StaticText, QStringLiteral("--------------")));
+    QAccessibleInterface* split = FindChild(window, QAccessible::StaticText, QStringLiteral("keine Zwischenzeit"));
+    QVERIFY(split);
+    QCOMPARE(split->text(QAccessible::Value), QStringLiteral("--------------"));
 }
 
 void TestAccessibility::countdownIsReadInWords()
@@ -132,15 +135,55 @@ void TestAccessibility::protocolWindowButtons()
     for (const QString& caption : { QStringLiteral("Speichern..."), QStringLiteral("Löschen"), QStringLiteral("Schließen") })
         QVERIFY2(FindChild(window, QAccessible::Button, caption), qPrintable(caption));
 
-    protocol.AppendLine("--- Start ---");
+    // Read as words where the line reads badly.
+    for (const char* line : { "--- Start ---", "00:00:03,27 (Zw.Z. 1)", "00:01:05,40 (Stop)", "" })
+        protocol.AppendLine(line);
     QAccessibleInterface* list = FindChild(window, QAccessible::List, QStringLiteral("Protokoll"));
     QVERIFY(list);
-    QTRY_COMPARE(list->childCount(), 1);
-    QCOMPARE(list->child(0)->text(QAccessible::Name), QStringLiteral("--- Start ---"));
+    QTRY_COMPARE(list->childCount(), 4);
+    QStringList rows;
+    for (int row = 0; row < 4; ++row)
+        rows << list->child(row)->text(QAccessible::Name);
+    QCOMPARE(rows, QStringLiteral("--- Start ---|Zwischenzeit 1: 3 Sekunden 27|Stopp: 1 Minute 5 Sekunden 40|Leerzeile").split(u'|'));
 
     QAccessibleInterface* close = FindChild(window, QAccessible::Button, QStringLiteral("Schließen"));
     close->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
     QTRY_VERIFY(!protocol.isVisible());
+}
+
+void TestAccessibility::announcementsShowAsNotifications()
+{
+    // Offscreen there is no bridge to carry the events (the AT-SPI and Orca
+    // tests hear them); what they show is the window's notification.
+    FakeCounter counter;
+    ProgramWindows windows(counter, counter);
+    TMainForm& main = windows.main;
+    main.show();
+    QAccessibleInterface* window = QAccessible::queryAccessibleInterface(&main);
+    const int children = window->childCount();
+    const auto said = [](QWidget& from) -> QString {
+        auto* object = from.findChild<QObject*>(QStringLiteral("zeitquellAnnouncement"), Qt::FindDirectChildrenOnly);
+        QAccessibleInterface* notification = object ? QAccessible::queryAccessibleInterface(object) : nullptr;
+        if (!notification || notification->role() != QAccessible::Notification || notification->state().invisible
+            || notification->parent() != QAccessible::queryAccessibleInterface(&from))
+            return QStringLiteral("<no notification>");
+        return notification->text(QAccessible::Name);
+    };
+
+    main.StartClick();
+    QCOMPARE(said(main), QStringLiteral("Gestartet"));
+    counter.AdvanceHundredths(213);
+    main.ShotClick();
+    main.Timer1Timer();  // a refresh says nothing new
+    QCOMPARE(said(main), QStringLiteral("Zwischenzeit 1: 2 Sekunden 13"));
+    main.StopClick();
+    QCOMPARE(said(main), QStringLiteral("Gestoppt: 2 Sekunden 13"));
+    main.ResetClick();
+    QCOMPARE(said(main), QStringLiteral("Zurückgesetzt"));
+    windows.protocol.DeleteClick();
+    QCOMPARE(said(windows.protocol), QStringLiteral("Protokoll gelöscht"));
+    // Nothing to see, and nothing new in a review of the window.
+    QCOMPARE(window->childCount(), children);
 }
 
 QTEST_MAIN(TestAccessibility)

@@ -20,6 +20,7 @@ public:
     void SetShotPanelText(const std::string&) override { }
     void SetButtonEnabled(zeitquell::Button, bool) override { }
     void SetTimerRunning(zeitquell::Timer, bool) override { }
+    void Announce(const std::string&) override { }
     void AppendProtocolLine(const zeitquell::ProtocolLine& line) override
     {
         lastLine = line;

@@ -84,6 +84,8 @@ private Q_SLOTS:
     void splitNumbering();
     void splitWhilePausedShowsFrozenTime();
     void wholeSessionProtocol();
+    void announcesWhatHappened_data();
+    void announcesWhatHappened();
 };
 
 void TestStopwatchLogic::states_data()
@@ -319,6 +321,37 @@ void TestStopwatchLogic::wholeSessionProtocol()
     QCOMPARE(watch.outputs.protocol,
         Lines({ "--- Start ---", "00:00:03,27 (Zw.Z. 1)", "00:00:05,80 (Stop)", "--- Reset ---", "",
             "Autostart-Sequenz eingeleitet", "--- Start ---", "00:00:01,00 (Zw.Z. 1)", "00:00:01,00 (Stop)" }));
+}
+
+void TestStopwatchLogic::announcesWhatHappened_data()
+{
+    QTest::addColumn<QStringList>("steps");
+    QTest::addColumn<QStringList>("said");
+
+    QTest::addRow("start, split, stop, reset")
+        << QStringList { "start", "+213", "split", "+6327", "stop<0", "reset" }
+        << QStringList { "Gestartet", "Zwischenzeit 1: 2 Sekunden 13", "Gestoppt: 1 Minute 5 Sekunden 40", "Zurückgesetzt" };
+    QTest::addRow("a split at its press, not its handler")
+        << QStringList { "start", "+250", "split<50" } << QStringList { "Gestartet", "Zwischenzeit 1: 2 Sekunden" };
+    QTest::addRow("a split while paused is the Stop's time")
+        << QStringList { "start", "+105", "stop", "+999", "split" }
+        << QStringList { "Gestartet", "Gestoppt: 1 Sekunde 05", "Zwischenzeit 1: 1 Sekunde 05" };
+    // Every second of the countdown once, its end once: no word per refresh.
+    QTest::addRow("the countdown") << QStringList { "auto", "tick", "tick", "tick", "tick", "tick", "+100", "+100" }
+                                   << QStringList { "Start in 5 Sekunden", "Start in 4 Sekunden", "Start in 3 Sekunden",
+                                          "Start in 2 Sekunden", "Start in 1 Sekunde", "Gestartet" };
+}
+
+void TestStopwatchLogic::announcesWhatHappened()
+{
+    QFETCH(QStringList, steps);
+    QFETCH(QStringList, said);
+    Stopwatch watch;
+    watch.Run(steps);
+    QStringList announced;
+    for (const std::string& words : watch.outputs.announcements)
+        announced << QString::fromStdString(words);
+    QCOMPARE(announced, said);
 }
 
 QTEST_GUILESS_MAIN(TestStopwatchLogic)

@@ -3,6 +3,7 @@
 #include "controls/TOutButton/TOutButton.h"
 #include "controls/TPanel/TPanel.h"
 
+#include <QAccessibleObject>
 #include <QAccessibleWidget>
 #include <QWidget>
 
@@ -105,6 +106,45 @@ private:
     }
 };
 
+constexpr const char* kAnnouncementName = "zeitquellAnnouncement";
+
+// A notification that belongs to its window and is nowhere on the screen:
+// it is in no list of the window's children, so a reader's review of the
+// window never meets it.
+class AccessibleAnnouncement final : public QAccessibleObject {
+public:
+    AccessibleAnnouncement(QObject* object, QWidget* window)
+        : QAccessibleObject(object)
+        , window_(window)
+    {
+    }
+
+    QAccessibleInterface* parent() const override { return QAccessible::queryAccessibleInterface(window_); }
+    int childCount() const override { return 0; }
+    QAccessibleInterface* child(int) const override { return nullptr; }
+    int indexOfChild(const QAccessibleInterface*) const override { return -1; }
+    QAccessible::Role role() const override { return QAccessible::Notification; }
+    QAccessible::State state() const override { return {}; }
+    QString text(QAccessible::Text kind) const override { return kind == QAccessible::Name ? words : QString(); }
+
+    QString words;
+
+private:
+    QWidget* window_;
+};
+
+AccessibleAnnouncement* Announcement(QWidget& window)
+{
+    auto* object = window.findChild<QObject*>(QString::fromLatin1(kAnnouncementName), Qt::FindDirectChildrenOnly);
+    if (!object) {
+        object = new QObject(&window);
+        object->setObjectName(QString::fromLatin1(kAnnouncementName));
+        // Qt deletes the interface with its object.
+        QAccessible::registerAccessibleInterface(new AccessibleAnnouncement(object, &window));
+    }
+    return static_cast<AccessibleAnnouncement*>(QAccessible::queryAccessibleInterface(object));
+}
+
 QAccessibleInterface* CreateInterface(const QString&, QObject* object)
 {
     auto* widget = qobject_cast<QWidget*>(object);
@@ -134,4 +174,12 @@ void InstallAccessibility()
 void SetAccessibleRole(QWidget& widget, QAccessible::Role role)
 {
     widget.setProperty(kRoleProperty, int(role));
+}
+
+void AnnounceToScreenReader(QWidget& window, const QString& words)
+{
+    AccessibleAnnouncement* announcement = Announcement(window);
+    announcement->words = words;
+    QAccessibleEvent shown(announcement, QAccessible::ObjectShow);
+    QAccessible::updateAccessibility(&shown);
 }

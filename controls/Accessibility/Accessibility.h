@@ -4,6 +4,8 @@
 
 class QWidget;
 
+class QString;
+
 // Makes the program's own widgets readable by screen readers: each button is
 // a push button named by its caption with a press action, and each display
 // panel is text. Call once, after the application object exists.
@@ -15,3 +17,12 @@ void InstallAccessibility();
 // order they stand on the screen, top to bottom and left to right, without
 // pictures and bevels. Set it before anything asks for the widget.
 void SetAccessibleRole(QWidget& widget, QAccessible::Role role);
+
+// Says words to a screen reader at once, whatever has the focus, with
+// nothing to see: the words are the name of a notification of window's
+// that shows. Orca 43 speaks name changes only of the focused object and
+// the program's buttons take no focus; a notification that shows it speaks
+// as "Benachrichtigung" and its name. The one place to change for a
+// toolkit with an announcement of its own (QAccessibleAnnouncementEvent,
+// Qt 6.8).
+void AnnounceToScreenReader(QWidget& window, const QString& words);

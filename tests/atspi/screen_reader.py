@@ -6,10 +6,11 @@ only by the name-change events the program sends.
 import re
 import subprocess
 import sys
-import time
 
 import pyatspi
 from gi.repository import GLib
+
+from atspi_helpers import application, find_in, live_name, press, pump, wait_for, window
 
 failures = []
 heard = []      # (role, name) of every name change, in order
@@ -35,62 +36,6 @@ def on_name_changed(event):
         pass  # a widget that is gone again (the save dialog's rows)
 
 
-def pump(seconds):
-    context = GLib.MainContext.default()
-    end = time.monotonic() + seconds
-    while time.monotonic() < end:
-        if not context.iteration(False):
-            time.sleep(0.01)
-
-
-def wait_for(find, what, seconds=10):
-    end = time.monotonic() + seconds
-    while time.monotonic() < end:
-        found = find()
-        if found is not None:
-            return found
-        pump(0.05)
-    print("FAIL: no", what, file=sys.stderr)
-    sys.exit(1)
-
-
-def application():
-    for app in pyatspi.Registry.getDesktop(0):
-        if app is not None and app.name == "zeitquell":
-            return app
-    return None
-
-
-def window(app, name):
-    for child in app:
-        if child is not None and child.name == name:
-            return child
-    return None
-
-
-def live_name(accessible):
-    accessible.clear_cache()
-    return accessible.name
-
-
-def press(accessible):
-    action = accessible.queryAction()
-    names = [action.getName(i) for i in range(action.nActions)]
-    action.doAction(names.index("Press"))
-
-
-def find_in(accessible, predicate, depth=0):
-    if predicate(accessible):
-        return accessible
-    if depth < 12:
-        for child in accessible:
-            if child is not None:
-                found = find_in(child, predicate, depth + 1)
-                if found is not None:
-                    return found
-    return None
-
-
 pyatspi.Registry.registerEventListener(on_name_changed, "object:property-change:accessible-name")
 pump(0.5)
 with open(sys.argv[1], "w") as ready:
@@ -101,7 +46,7 @@ main = wait_for(lambda: window(app, "Zeitquell 1:100"), "main window")
 # The main window: a frame, its children in the order they stand on screen.
 check(main.getRoleName() == "frame", f"the main window is a {main.getRoleName()}, not a frame")
 children = [(child.getRoleName(), child.name) for child in main]
-expected = ["00:00:00,00", "--------------", "Start", "Auto-Start", "Stop", "Zwischenzeit", "Reset"]
+expected = ["00:00:00,00", "keine Zwischenzeit", "Start", "Auto-Start", "Stop", "Zwischenzeit", "Reset"]
 check([name for _, name in children] == expected, f"main window children are {children}")
 display, split = main[0], main[1]
 # Qt's clock role reaches AT-SPI as "unknown"; the description says what it is.

@@ -149,6 +149,7 @@ void TProtForm::SaveClick()
 void TProtForm::DeleteClick()
 {
     model_->Clear();
+    AnnounceToScreenReader(*this, QStringLiteral("Protokoll gelöscht"));
 }
 
 void TProtForm::ExitClick()

@@ -7,6 +7,7 @@
 #include "controls/TOutButton/TOutButton.h"
 #include "controls/TPanel/TPanel.h"
 #include "core/PressAge.h"
+#include "core/SpokenTime.h"
 #include "ui/FormSupport.h"
 #include "ui/ProgramIcon.h"
 #include "ui/Info/TInfoBox.h"
@@ -36,7 +37,7 @@ TOutButton* MakeButton(const QString& caption, const QRect& bounds, QWidget* par
     return button;
 }
 
-TPanel* MakePanel(const QString& text, const QRect& bounds, const QFont& font, QWidget* parent)
+TPanel* MakePanel(const QString& text, const QRect& bounds, const QFont& font, QWidget* parent, const QString& spoken = {})
 {
     auto* panel = new TPanel(parent);
     panel->setGeometry(bounds);
@@ -44,7 +45,7 @@ TPanel* MakePanel(const QString& text, const QRect& bounds, const QFont& font, Q
     QPalette palette = panel->palette();
     palette.setColor(QPalette::WindowText, zeitquell::look::kBlack);
     panel->setPalette(palette);
-    panel->SetText(text);
+    panel->SetText(text, spoken);
     return panel;
 }
 
@@ -53,17 +54,20 @@ QString FromAscii(const std::string& text)
     return QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size()));
 }
 
-// The countdown fills the split display with one digit; a screen reader
-// would speak that as a fourteen-digit number, so it is told in words.
+// What a screen reader says for the split display where its text reads
+// badly: a row of hyphens, or the countdown's one digit fourteen times,
+// which would be spoken as a fourteen-digit number. Empty: the text itself.
 QString SpokenShotPanelText(const QString& text)
 {
+    if (text == QString::fromLatin1(zeitquell::kNoSplitText))
+        return QStringLiteral("keine Zwischenzeit");
     const bool countdown = !text.isEmpty() && text.at(0).isDigit() && text.count(text.at(0)) == text.size();
     if (!countdown)
         return {};
     const int seconds = text.at(0).digitValue();
     if (seconds == 0)
         return QStringLiteral("Countdown abgelaufen");
-    return seconds == 1 ? QStringLiteral("Start in 1 Sekunde") : QStringLiteral("Start in %1 Sekunden").arg(seconds);
+    return QString::fromStdString(zeitquell::SpokenCountdown(std::uint16_t(seconds)));
 }
 
 }  // namespace
@@ -101,8 +105,8 @@ TMainForm::TMainForm(zeitquell::CounterSource& counter, zeitquell::EventClock& e
     Reset = MakeButton(QStringLiteral("Reset"), QRect(90, 298, 246, 26), this);
     Shot = MakeButton(QStringLiteral("Zwischenzeit"), QRect(90, 258, 246, 26), this);
     Shot->setEnabled(false);
-    ShotPanel = MakePanel(QString::fromLatin1(zeitquell::kNoSplitText), QRect(80, 101, 266, 35),
-        zeitquell::look::FixedFont(21), this);
+    const QString noSplit = QString::fromLatin1(zeitquell::kNoSplitText);
+    ShotPanel = MakePanel(noSplit, QRect(80, 101, 266, 35), zeitquell::look::FixedFont(21), this, SpokenShotPanelText(noSplit));
     // Splits and the countdown are read out; the running time is there to query.
     ShotPanel->SetAnnounceChanges(true);
     ShotPanel->setAccessibleDescription(QStringLiteral("Zwischenzeit und Countdown"));
@@ -291,4 +295,9 @@ void TMainForm::SetTimerRunning(zeitquell::Timer timer, bool running)
 void TMainForm::AppendProtocolLine(const zeitquell::ProtocolLine& line)
 {
     ProtForm->AppendLine(line);
+}
+
+void TMainForm::Announce(const std::string& words)
+{
+    AnnounceToScreenReader(*this, QString::fromStdString(words));
 }

@@ -83,6 +83,7 @@ private:
     void SetButtonEnabled(zeitquell::Button button, bool enabled) override;
     void SetTimerRunning(zeitquell::Timer timer, bool running) override;
     void AppendProtocolLine(const zeitquell::ProtocolLine& line) override;
+    void Announce(const std::string& words) override;
 
     std::int64_t PressAge(quint64 pressStamp);
 

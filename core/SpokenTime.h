@@ -1,0 +1,30 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace zeitquell {
+
+// What a screen reader is given to say, in words a German listener takes in
+// at once. A speech synthesizer reads the display's "00:00:02,13" as a time
+// of day, digit by digit; the visible texts and the saved file stay as
+// they are.
+
+// "2 Sekunden 13", "1 Minute 5 Sekunden 40", "2 Stunden 0 Minuten 3 Sekunden":
+// the hundredths follow the seconds as a bare number, with two digits when
+// below ten ("2 Sekunden 05"), so that "5" is never heard as half a second.
+std::string SpokenHundredths(std::uint32_t hundredths);
+
+// The countdown in the split display: "Start in 4 Sekunden", "Start in 1 Sekunde".
+std::string SpokenCountdown(std::uint16_t seconds);
+
+// A protocol line: "Zwischenzeit 1: 3 Sekunden 27", "Stopp: 5 Sekunden 80",
+// "Leerzeile"; the other lines read well as they are.
+std::string SpokenProtocolLine(std::string_view line);
+
+// The hundredths of a time text "HH:MM:SS,CC"; none when it is not one.
+std::optional<std::uint32_t> ParseTimeText(std::string_view text);
+
+}  // namespace zeitquell

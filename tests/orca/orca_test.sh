@@ -1,0 +1,103 @@
+#!/usr/bin/env bash
+# What a blind user hears: the real program under the real Orca, on a
+# headless desktop of its own (Xvfb, a D-Bus session, the AT-SPI registry,
+# openbox for the focus), its speech going through speech-dispatcher to a
+# module that writes every utterance to a file. hear.py drives the program
+# through the AT-SPI Action interface and checks what was said.
+#   orca_test.sh PROGRAM ARTIFACT_DIR
+set -euo pipefail
+here=$(cd "$(dirname "$0")" && pwd)
+
+if [ "${1-}" != --inside ]; then
+    program=$1
+    artifacts=$2
+    mkdir -p "$artifacts"
+    work=$(mktemp -d)
+    source "$here/../e2e/xsession.sh"
+    for tool in orca speech-dispatcher openbox dbus-run-session gsettings /usr/libexec/at-spi-bus-launcher; do
+        command -v "$tool" >/dev/null || fail "$tool is missing (./test installs it)"
+    done
+    # Orca will not start beside another Orca of the same user, and the
+    # user's own screen reader is not this test's to end.
+    if pgrep -u "$(id -u)" -x orca >/dev/null; then
+        echo "SKIP: an Orca of this user is running; a second one would not start"
+        exit 77
+    fi
+    start_x_server "$work"
+    status=0
+    dbus-run-session -- bash "$0" --inside "$program" "$work" "$artifacts" || status=$?
+    [ "$status" -eq 0 ] || fail "what Orca said is not what a user must hear (transcript: orca-speech.txt)"
+    exit 0
+fi
+
+program=$2
+work=$3
+artifacts=$4
+app_pid= bus_pid= wm_pid= orca_pid=
+fail() {
+    echo "FAIL: $*" >&2
+    exit 1
+}
+end() {
+    [ -n "$app_pid" ] && kill "$app_pid" 2>/dev/null || true
+    if [ -n "$orca_pid" ]; then
+        # Reaped, so no zombie named orca keeps the next one from starting.
+        kill "$orca_pid" 2>/dev/null || true
+        wait "$orca_pid" 2>/dev/null || true
+    fi
+    pkill -u "$(id -u)" -f "speech-dispatcher.*$work" 2>/dev/null || true
+    [ -n "$wm_pid" ] && kill "$wm_pid" 2>/dev/null || true
+    [ -n "$bus_pid" ] && kill "$bus_pid" 2>/dev/null || true
+    cp "$work/spoken.txt" "$artifacts/orca-speech.txt" 2>/dev/null || true
+    cp "$work/orca-debug.txt" "$artifacts/orca-debug.txt" 2>/dev/null || true
+}
+trap end EXIT
+
+# Orca in German, as a German user runs it (./test makes the locale).
+unset LC_ALL
+export LANG=de_DE.UTF-8 XDG_CONFIG_HOME="$HOME/.config" XDG_DATA_HOME="$HOME/.local/share"
+/usr/libexec/at-spi-bus-launcher --launch-immediately >/dev/null 2>&1 &
+bus_pid=$!
+for _ in $(seq 100); do
+    dbus-send --session --print-reply --dest=org.a11y.Bus /org/a11y/bus org.a11y.Bus.GetAddress >/dev/null 2>&1 && break
+    sleep 0.05
+done
+gsettings set org.gnome.desktop.a11y.applications screen-reader-enabled true
+gsettings set org.gnome.desktop.interface toolkit-accessibility true
+openbox --sm-disable >/dev/null 2>&1 &
+wm_pid=$!
+
+# speech-dispatcher, started by Orca, reads the user's configuration: one
+# module, which appends each text it is to say to spoken.txt, and a sound
+# device that takes everything and plays nothing.
+mkdir -p "$XDG_CONFIG_HOME/speech-dispatcher/modules"
+cat >"$XDG_CONFIG_HOME/speech-dispatcher/speechd.conf" <<CONF
+AddModule "file" "sd_generic" "file.conf"
+DefaultModule file
+LanguageDefaultModule "de" "file"
+DefaultLanguage "de"
+AudioOutputMethod "alsa"
+AudioALSADevice "null"
+CONF
+cat >"$XDG_CONFIG_HOME/speech-dispatcher/modules/file.conf" <<CONF
+GenericExecuteSynth "echo \'\$DATA\' >> $work/spoken.txt"
+GenericLanguage "de" "de" "utf-8"
+AddVoice "de" "MALE1" "de"
+CONF
+: >"$work/spoken.txt"
+# Orca's debug log, line by line rather than in blocks, for a failure's reader.
+mkdir -p "$work/orca"
+cat >"$work/orca/orca-customizations.py" <<'PY'
+import orca.debug
+if orca.debug.debugFile:
+    orca.debug.debugFile.reconfigure(line_buffering=True)
+PY
+orca -u "$work/orca" --debug-file "$work/orca-debug.txt" --disable braille >"$work/orca.out" 2>&1 &
+orca_pid=$!
+for _ in $(seq 200); do [ -s "$work/spoken.txt" ] && break; sleep 0.05; done
+[ -s "$work/spoken.txt" ] || fail "Orca said nothing at its start (see orca-debug.txt)"
+
+QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1 "$program" >"$work/app.log" 2>&1 &
+app_pid=$!
+/usr/bin/python3 "$here/hear.py" "$work/spoken.txt" || exit 1
+echo "orca: what Orca said checked (transcript: orca-speech.txt)"

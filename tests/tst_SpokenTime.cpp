@@ -1,0 +1,82 @@
+// The words a screen reader is given for times and protocol lines.
+#include "core/FormatHundredths.h"
+#include "core/SpokenTime.h"
+
+#include <QTest>
+
+#include <cstdint>
+
+class TestSpokenTime : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void timesInWords_data();
+    void timesInWords();
+    void protocolLines_data();
+    void protocolLines();
+    void timeTextsParseBack();
+    void countdown();
+};
+
+void TestSpokenTime::timesInWords_data()
+{
+    QTest::addColumn<quint32>("hundredths");
+    QTest::addColumn<QString>("spoken");
+
+    QTest::addRow("zero") << 0u << "0 Sekunden";
+    QTest::addRow("hundredths below ten keep their zero") << 5u << "0 Sekunden 05";
+    QTest::addRow("one second") << 100u << "1 Sekunde";
+    QTest::addRow("seconds and hundredths") << 213u << "2 Sekunden 13";
+    QTest::addRow("a minute") << 6000u << "1 Minute 0 Sekunden";
+    QTest::addRow("minutes, seconds, hundredths") << 6540u << "1 Minute 5 Sekunden 40";
+    QTest::addRow("hours keep the minutes between") << 720300u << "2 Stunden 0 Minuten 3 Sekunden";
+    QTest::addRow("one hour") << 360000u << "1 Stunde 0 Minuten 0 Sekunden";
+    QTest::addRow("the largest") << 0xFFFFFFFFu << "11930 Stunden 27 Minuten 52 Sekunden 95";
+}
+
+void TestSpokenTime::timesInWords()
+{
+    QFETCH(quint32, hundredths);
+    QTEST(QString::fromStdString(zeitquell::SpokenHundredths(hundredths)), "spoken");
+}
+
+void TestSpokenTime::protocolLines_data()
+{
+    QTest::addColumn<QString>("line");
+    QTest::addColumn<QString>("spoken");
+
+    QTest::addRow("split") << "00:00:03,27 (Zw.Z. 1)" << "Zwischenzeit 1: 3 Sekunden 27";
+    QTest::addRow("split past 16 bits") << "01:00:00,05 (Zw.Z. 70000)" << "Zwischenzeit 70000: 1 Stunde 0 Minuten 0 Sekunden 05";
+    QTest::addRow("stop") << "00:00:05,80 (Stop)" << "Stopp: 5 Sekunden 80";
+    QTest::addRow("stop past 99 hours") << "100:00:00,00 (Stop)" << "Stopp: 100 Stunden 0 Minuten 0 Sekunden";
+    QTest::addRow("the empty line after a Reset") << "" << "Leerzeile";
+    QTest::addRow("start") << "--- Start ---" << "--- Start ---";
+    QTest::addRow("reset") << "--- Reset ---" << "--- Reset ---";
+    QTest::addRow("auto-start") << "Autostart-Sequenz eingeleitet" << "Autostart-Sequenz eingeleitet";
+    QTest::addRow("not a time: left as it is") << "00:0:03,27 (Stop)" << "00:0:03,27 (Stop)";
+    QTest::addRow("not a split number: left as it is") << "00:00:03,27 (Zw.Z. x)" << "00:00:03,27 (Zw.Z. x)";
+}
+
+void TestSpokenTime::protocolLines()
+{
+    QFETCH(QString, line);
+    QTEST(QString::fromStdString(zeitquell::SpokenProtocolLine(line.toStdString())), "spoken");
+}
+
+void TestSpokenTime::timeTextsParseBack()
+{
+    for (const std::uint32_t hundredths : { 0u, 99u, 6000u, 359'999u, 36'000'000u, 0xFFFFFFFFu })
+        QCOMPARE(zeitquell::ParseTimeText(zeitquell::FormatHundredths(hundredths)), std::optional(hundredths));
+    for (const char* text : { "", "0:00:00,00", "00:00:00.00", "00:60:00,00", "00:00:60,00", "00:00:00,0", "-1:00:00,00",
+             "11930:27:52,96", "99999:00:00,00", "00:+1:00,00" })
+        QVERIFY2(!zeitquell::ParseTimeText(text), text);
+}
+
+void TestSpokenTime::countdown()
+{
+    QCOMPARE(QString::fromStdString(zeitquell::SpokenCountdown(5)), QStringLiteral("Start in 5 Sekunden"));
+    QCOMPARE(QString::fromStdString(zeitquell::SpokenCountdown(1)), QStringLiteral("Start in 1 Sekunde"));
+}
+
+QTEST_GUILESS_MAIN(TestSpokenTime)
+#include "tst_SpokenTime.moc"
