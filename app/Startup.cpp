@@ -10,7 +10,6 @@
 #include <QTranslator>
 
 #include <csignal>
-#include <exception>
 
 void PrepareDisplayConnection()
 {
@@ -52,10 +51,5 @@ int RunZeitquell(zeitquell::CounterSource& counter, zeitquell::EventClock& event
 
 int RunGuarded(const std::function<int()>& startup)
 {
-    try {
-        return startup();
-    } catch (const std::exception& error) {
-        ShowException(error);
-        return 1;
-    }
+    return ShowingErrors(startup, 1);
 }

@@ -2,8 +2,6 @@
 
 #include "ui/ExceptionDisplay.h"
 
-#include <exception>
-
 ZeitquellApplication::ZeitquellApplication(int& argc, char** argv)
     : QApplication(argc, argv)
 {
@@ -11,10 +9,5 @@ ZeitquellApplication::ZeitquellApplication(int& argc, char** argv)
 
 bool ZeitquellApplication::notify(QObject* receiver, QEvent* event)
 {
-    try {
-        return QApplication::notify(receiver, event);
-    } catch (const std::exception& error) {
-        ShowException(error);
-        return false;
-    }
+    return ShowingErrors([&]() { return QApplication::notify(receiver, event); }, false);
 }

@@ -1,5 +1,7 @@
 #include "Look.h"
 
+#include "controls/TOutButton/TOutButton.h"
+
 #include <QImageReader>
 #include <QPainter>
 #include <QRect>
@@ -36,6 +38,16 @@ QFont FixedFont(int pixelSize, bool bold)
     font.setPixelSize(pixelSize);
     font.setBold(bold);
     return font;
+}
+
+TOutButton* NavyButton(const QString& caption, const QFont& font, QWidget* parent)
+{
+    auto* button = new TOutButton(parent);
+    button->SetCaption(caption);
+    button->SetColor(kNavy);
+    button->SetFontColor(kYellow);
+    button->setFont(font);
+    return button;
 }
 
 namespace {

@@ -14,6 +14,31 @@ constexpr std::uint16_t kCountdownSeconds = 5;
 // The countdown fills the split display as wide as its resting text.
 constexpr std::size_t kShotPanelWidth = std::string_view(kNoSplitText).size();
 
+// What each state lets the user press and whether the display refreshes.
+// The countdown is an overlay on Ready or Paused: it has its own timer and
+// changes no button.
+struct StateLook {
+    bool start;
+    bool stop;
+    bool shot;
+    bool autorun;
+    bool refreshing;
+};
+
+constexpr StateLook LookOf(StopwatchLogic::State state)
+{
+    switch (state) {
+    case StopwatchLogic::State::Ready:
+        return { true, false, false, true, false };
+    case StopwatchLogic::State::Running:
+        return { false, true, true, false, true };
+    case StopwatchLogic::State::Paused:
+        break;
+    }
+    // Zwischenzeit stays as Running left it: a split takes the stopped time.
+    return { true, false, true, true, false };
+}
+
 }  // namespace
 
 StopwatchLogic::StopwatchLogic(PerformanceClock& clock, StopwatchOutputs& outputs)
@@ -39,18 +64,25 @@ void StopwatchLogic::ShowCountdown()
     outputs_.SetShotPanelText(digits);
 }
 
+void StopwatchLogic::Enter(State state)
+{
+    state_ = state;
+    const StateLook look = LookOf(state);
+    outputs_.SetButtonEnabled(Button::Start, look.start);
+    outputs_.SetButtonEnabled(Button::Stop, look.stop);
+    outputs_.SetButtonEnabled(Button::Shot, look.shot);
+    outputs_.SetButtonEnabled(Button::Autorun, look.autorun);
+    outputs_.SetTimerRunning(Timer::Timer1, look.refreshing);
+}
+
 // The operations trust the buttons' enabled states: the window never runs
 // Stop while paused, nor Split after a Reset, so none of them checks.
 void StopwatchLogic::Start(std::int64_t pressAge)
 {
-    outputs_.SetTimerRunning(Timer::Timer1, true);
     clock_.StartOrResume(pressAge);
-    running_ = true;
-    outputs_.SetButtonEnabled(Button::Stop, true);
-    outputs_.SetButtonEnabled(Button::Start, false);
-    outputs_.SetButtonEnabled(Button::Autorun, false);
+    Enter(State::Running);
+    // Start ends a countdown that runs, and is how a countdown ends.
     outputs_.SetTimerRunning(Timer::AutorunTimer, false);
-    outputs_.SetButtonEnabled(Button::Shot, true);
     outputs_.AppendProtocolLine("--- Start ---");
     outputs_.Announce("Gestartet");
 }
@@ -66,12 +98,8 @@ void StopwatchLogic::Stop(std::int64_t pressAge)
     // tick behind: display, protocol line and the next resume all agree.
     const std::uint32_t stopped = clock_.CaptureStop(pressAge);
     ShowTime(stopped);
-    running_ = false;
-    outputs_.SetTimerRunning(Timer::Timer1, false);
+    Enter(State::Paused);
     outputs_.SetTimerRunning(Timer::AutorunTimer, false);
-    outputs_.SetButtonEnabled(Button::Stop, false);
-    outputs_.SetButtonEnabled(Button::Start, true);
-    outputs_.SetButtonEnabled(Button::Autorun, true);
     outputs_.AppendProtocolLine(timePanelText_ + " (Stop)");
     outputs_.Announce("Gestoppt: " + SpokenHundredths(stopped));
 }
@@ -79,15 +107,11 @@ void StopwatchLogic::Stop(std::int64_t pressAge)
 void StopwatchLogic::Reset()
 {
     clock_.MarkFresh();
-    running_ = false;
     ShowTime(0);
     outputs_.SetShotPanelText(kNoSplitText);
-    outputs_.SetButtonEnabled(Button::Stop, false);
-    outputs_.SetButtonEnabled(Button::Start, true);
-    outputs_.SetButtonEnabled(Button::Shot, false);
-    outputs_.SetButtonEnabled(Button::Autorun, true);
-    // A running countdown goes on through a Reset and then starts afresh.
-    outputs_.SetTimerRunning(Timer::Timer1, false);
+    // The one exception: a countdown that runs goes on through a Reset, and
+    // then starts the watch afresh.
+    Enter(State::Ready);
     outputs_.AppendProtocolLine("--- Reset ---");
     outputs_.AppendProtocolLine("");
     splitCount_ = 0;
@@ -98,7 +122,7 @@ void StopwatchLogic::Split(std::int64_t pressAge)
 {
     // Running, the split is the counter at the press; the time display goes
     // on refreshing from its timer. Paused, it is the frozen time.
-    const std::uint32_t elapsed = running_ ? clock_.ElapsedAtPress(pressAge) : shownHundredths_;
+    const std::uint32_t elapsed = state_ == State::Running ? clock_.ElapsedAtPress(pressAge) : shownHundredths_;
     const std::string time = FormatHundredths(elapsed);
     ++splitCount_;
     const std::string number = std::to_string(splitCount_);

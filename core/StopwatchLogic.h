@@ -16,6 +16,10 @@ inline constexpr const char* kNoSplitText = "--------------";
 // (see PerformanceClock); 0 is now, as for the countdown's own Start.
 class StopwatchLogic {
 public:
+    // Ready at start-up and after Reset, Running after Start, Paused after
+    // Stop; the countdown runs over Ready or Paused.
+    enum class State { Ready, Running, Paused };
+
     StopwatchLogic(PerformanceClock& clock, StopwatchOutputs& outputs);
 
     void Start(std::int64_t pressAge = 0);
@@ -30,6 +34,7 @@ public:
     std::uint16_t Countdown() const { return countdown_; }
 
 private:
+    void Enter(State state);
     void ShowTime(std::uint32_t hundredths);
     void ShowCountdown();
 
@@ -39,8 +44,8 @@ private:
     // clicks once carried a narrower count round to negative numbers.
     std::uint64_t splitCount_ = 0;
     std::uint16_t countdown_ = 0;
-    // Between Start and Stop: a split then reads the counter at the press.
-    bool running_ = false;
+    // Running, a split reads the counter at the press.
+    State state_ = State::Ready;
     // What the time display shows, as last written here. While paused it is
     // the time at the Stop press, and a split takes it as it stands.
     std::uint32_t shownHundredths_ = 0;

@@ -1,4 +1,5 @@
 #include "FakeCounter.h"
+#include "Controls.h"
 #include "controls/Accessibility/Accessibility.h"
 #include "controls/TOutButton/TOutButton.h"
 #include "controls/TPanel/TPanel.h"
@@ -83,16 +84,16 @@ void TestAccessibility::countdownIsReadInWords()
     ProgramWindows windows(counter, counter);
     TMainForm& main = windows.main;
     main.show();
-    QAccessibleInterface* split = QAccessible::queryAccessibleInterface(main.ShotPanel);
+    QAccessibleInterface* split = QAccessible::queryAccessibleInterface(Control<TPanel>(main, "ShotPanel"));
     main.AutorunClick();
-    QCOMPARE(main.ShotPanel->Text(), QStringLiteral("55555555555555"));
+    QCOMPARE(Control<TPanel>(main, "ShotPanel")->Text(), QStringLiteral("55555555555555"));
     QCOMPARE(split->text(QAccessible::Name), QStringLiteral("Start in 5 Sekunden"));
     for (const char* spoken : { "Start in 4 Sekunden", "Start in 3 Sekunden", "Start in 2 Sekunden", "Start in 1 Sekunde",
              "Countdown abgelaufen" }) {
         main.AutorunTimerTimer();
         QCOMPARE(split->text(QAccessible::Name), QString::fromUtf8(spoken));
     }
-    QVERIFY(main.Timer1->isActive());
+    QVERIFY(Control<QTimer>(main, "Timer1")->isActive());
     main.ShotClick();
     QCOMPARE(split->text(QAccessible::Name), QStringLiteral("1: 00:00:00,00"));
 }
@@ -108,12 +109,12 @@ void TestAccessibility::pressActionStartsStopwatch()
     QAccessibleInterface* stop = FindChild(window, QAccessible::Button, QStringLiteral("Stop"));
     stop->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
     QCoreApplication::processEvents();  // the press arrives from the event loop
-    QVERIFY(!main.Timer1->isActive());  // disabled: pressing it does nothing
+    QVERIFY(!Control<QTimer>(main, "Timer1")->isActive());  // disabled: pressing it does nothing
 
     QAccessibleInterface* start = FindChild(window, QAccessible::Button, QStringLiteral("Start"));
     start->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
-    QVERIFY(!main.Timer1->isActive());  // the reader's call returns before the click runs
-    QTRY_VERIFY(main.Timer1->isActive());
+    QVERIFY(!Control<QTimer>(main, "Timer1")->isActive());  // the reader's call returns before the click runs
+    QTRY_VERIFY(Control<QTimer>(main, "Timer1")->isActive());
     QVERIFY(start->state().disabled);
     QVERIFY(!stop->state().disabled);
 

@@ -1,5 +1,6 @@
 // A protocol of a million lines: every line kept, shown and saved exactly.
 // How fast and how small it stays is measured in bench/bench_protocol.
+#include "Controls.h"
 #include "core/FormatHundredths.h"
 #include "ui/List/ProtocolModel.h"
 #include "ui/List/TProtForm.h"
@@ -49,8 +50,8 @@ void TestLongProtocol::millionLinesAreKeptShownAndSavedExactly()
 
     form.show();
     QVERIFY(QTest::qWaitForWindowExposed(&form));
-    form.Protocol->scrollToBottom();
-    const QAbstractItemModel* model = form.Protocol->model();
+    Control<QListView>(form, "Protocol")->scrollToBottom();
+    const QAbstractItemModel* model = Control<QListView>(form, "Protocol")->model();
     QCOMPARE(model->index(0, 0).data().toString(), QStringLiteral("--- Start ---"));
     QCOMPARE(model->index(kLines - 1, 0).data().toString(), QString::fromStdString(LineNumber(kLines - 1)));
     QCOMPARE(model->index(kLines - 2, 0).data().toString(), QString());

@@ -1,5 +1,6 @@
 #include "FakeCounter.h"
 #include "EventLoopHelpers.h"
+#include "Controls.h"
 #include "app/Startup.h"
 #include "app/ZeitquellApplication.h"
 #include "ui/List/TProtForm.h"
@@ -80,7 +81,7 @@ void TestStartup::normalCloseReturnsZero()
             return;
         // German library texts: the translation was loaded before any window.
         QCOMPARE(QCoreApplication::translate("QPlatformTheme", "Cancel"), QStringLiteral("Abbrechen"));
-        main->Protokoll->trigger();
+        Control<QAction>(*main, "Protokoll")->trigger();
         main->close();
     });
     LoopGuard guard;

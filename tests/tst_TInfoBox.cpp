@@ -1,4 +1,5 @@
 #include "FakeCounter.h"
+#include "Controls.h"
 #include "MouseEvents.h"
 #include "controls/TOutButton/TOutButton.h"
 #include "controls/TImage/TImage.h"
@@ -24,12 +25,12 @@ void TestTInfoBox::design()
     QCOMPARE(box.size(), QSize(350, 273));
     QVERIFY(box.windowFlags() & Qt::FramelessWindowHint);
     QCOMPARE(box.windowTitle(), QStringLiteral("Info zu Zeitquell 1:100"));
-    QCOMPARE(box.OutButton1->geometry(), QRect(97, 237, 156, 26));
-    QCOMPARE(box.OutButton1->Caption(), QStringLiteral("OK"));
-    QCOMPARE(box.Label4->text(), QStringLiteral("Performance Counter:"));
-    QCOMPARE(box.Image1->size(), QSize(100, 80));
-    QVERIFY(box.Timer1->isActive());
-    QCOMPARE(box.Timer1->interval(), 5000);
+    QCOMPARE(Control<TOutButton>(box, "OutButton1")->geometry(), QRect(97, 237, 156, 26));
+    QCOMPARE(Control<TOutButton>(box, "OutButton1")->Caption(), QStringLiteral("OK"));
+    QCOMPARE(Control<QLabel>(box, "Label4")->text(), QStringLiteral("Performance Counter:"));
+    QCOMPARE(Control<TImage>(box, "Image1")->size(), QSize(100, 80));
+    QVERIFY(Control<QTimer>(box, "Timer1")->isActive());
+    QCOMPARE(Control<QTimer>(box, "Timer1")->interval(), 5000);
 }
 
 void TestTInfoBox::labelsAfterCreationShowAndTick()
@@ -38,13 +39,13 @@ void TestTInfoBox::labelsAfterCreationShowAndTick()
     FakeCounter counter(10'000'000'000);
     counter.now = 5'000'000'000'123;
     TInfoBox box(counter);
-    QCOMPARE(box.Label2->text(), QStringLiteral("Frquenz: 10000000000"));
-    QCOMPARE(box.Label1->text(), QStringLiteral("Text"));
-    QCOMPARE(box.Label5->text(), QStringLiteral("Frequenz: "));
+    QCOMPARE(Control<QLabel>(box, "Label2")->text(), QStringLiteral("Frquenz: 10000000000"));
+    QCOMPARE(Control<QLabel>(box, "Label1")->text(), QStringLiteral("Text"));
+    QCOMPARE(Control<QLabel>(box, "Label5")->text(), QStringLiteral("Frequenz: "));
 
     box.show();
-    QCOMPARE(box.Label1->text(), QStringLiteral("Zeitquell 1:100\nby Merlaut\nTimer:\nPerformance Counter"));
-    QCOMPARE(box.Label5->text(), QStringLiteral("Aktuelle Position: 5000000000123"));
+    QCOMPARE(Control<QLabel>(box, "Label1")->text(), QStringLiteral("Zeitquell 1:100\nby Merlaut\nTimer:\nPerformance Counter"));
+    QCOMPARE(Control<QLabel>(box, "Label5")->text(), QStringLiteral("Aktuelle Position: 5000000000123"));
 
     // Ticks re-read the counter whether the box is shown or not; hidden, the
     // labels keep still (screen readers hear nothing) until it shows again.
@@ -52,14 +53,14 @@ void TestTInfoBox::labelsAfterCreationShowAndTick()
     box.hide();
     counter.now = 7'777'777'777'777;
     const int reads = counter.counterReads;
-    box.Timer1->setInterval(1);
+    Control<QTimer>(box, "Timer1")->setInterval(1);
     QTRY_VERIFY(counter.counterReads > reads);
-    QCOMPARE(box.Label5->text(), QStringLiteral("Aktuelle Position: 5000000000123"));
+    QCOMPARE(Control<QLabel>(box, "Label5")->text(), QStringLiteral("Aktuelle Position: 5000000000123"));
     box.show();
-    QCOMPARE(box.Label5->text(), QStringLiteral("Aktuelle Position: 7777777777777"));
+    QCOMPARE(Control<QLabel>(box, "Label5")->text(), QStringLiteral("Aktuelle Position: 7777777777777"));
     counter.now = 8'888'888'888'888;
-    QTRY_COMPARE(box.Label5->text(), QStringLiteral("Aktuelle Position: 8888888888888"));
-    QCOMPARE(box.Label2->text(), QStringLiteral("Frquenz: 10000000000"));
+    QTRY_COMPARE(Control<QLabel>(box, "Label5")->text(), QStringLiteral("Aktuelle Position: 8888888888888"));
+    QCOMPARE(Control<QLabel>(box, "Label2")->text(), QStringLiteral("Frquenz: 10000000000"));
 }
 
 void TestTInfoBox::okEndsModalShowingAndLeavesButtonFlat()
@@ -68,12 +69,12 @@ void TestTInfoBox::okEndsModalShowingAndLeavesButtonFlat()
     TInfoBox box(counter);
     QTimer::singleShot(0, &box, [&box]() {
         QVERIFY(box.isVisible());
-        mouse::Click(box.OutButton1);
+        mouse::Click(Control<TOutButton>(box, "OutButton1"));
     });
     QCOMPARE(box.exec(), int(QDialog::Accepted));
     QVERIFY(!box.isVisible());
-    QVERIFY(!box.OutButton1->MouseInside());
-    QVERIFY(!box.OutButton1->Pressed());
+    QVERIFY(!Control<TOutButton>(box, "OutButton1")->MouseInside());
+    QVERIFY(!Control<TOutButton>(box, "OutButton1")->Pressed());
 }
 
 QTEST_MAIN(TestTInfoBox)

@@ -1,5 +1,6 @@
 #include "FakeCounter.h"
 #include "EventLoopHelpers.h"
+#include "Controls.h"
 #include "MouseEvents.h"
 #include "controls/TOutButton/TOutButton.h"
 #include "controls/TPanel/TPanel.h"
@@ -32,7 +33,13 @@ struct Program : ProgramWindows {
         return lines;
     }
 
-    QList<TOutButton*> Buttons() const { return { main.Start, main.Stop, main.Reset, main.Shot, main.Autorun }; }
+    QList<TOutButton*> Buttons() const
+    {
+        QList<TOutButton*> buttons;
+        for (const char* name : { "Start", "Stop", "Reset", "Shot", "Autorun" })
+            buttons << Control<TOutButton>(main, name);
+        return buttons;
+    }
 };
 
 }  // namespace
@@ -84,10 +91,10 @@ void TestTMainForm::design()
     QCOMPARE(main.minimumSize(), main.maximumSize());
     QVERIFY(!(main.windowFlags() & Qt::WindowMaximizeButtonHint));
     QVERIFY(!main.windowIcon().isNull());
-    QCOMPARE(main.TimePanel->geometry(), QRect(11, 11, 405, 80));
-    QCOMPARE(main.ShotPanel->geometry(), QRect(80, 101, 266, 35));
-    QCOMPARE(main.TimePanel->Text(), QStringLiteral("00:00:00,00"));
-    QCOMPARE(main.ShotPanel->Text(), QStringLiteral("--------------"));
+    QCOMPARE(Control<TPanel>(main, "TimePanel")->geometry(), QRect(11, 11, 405, 80));
+    QCOMPARE(Control<TPanel>(main, "ShotPanel")->geometry(), QRect(80, 101, 266, 35));
+    QCOMPARE(Control<TPanel>(main, "TimePanel")->Text(), QStringLiteral("00:00:00,00"));
+    QCOMPARE(Control<TPanel>(main, "ShotPanel")->Text(), QStringLiteral("--------------"));
 
     struct Expected {
         TOutButton* button;
@@ -96,29 +103,29 @@ void TestTMainForm::design()
         bool enabled;
     };
     const Expected buttons[] = {
-        { main.Start, QStringLiteral("Start"), 164, true },
-        { main.Autorun, QStringLiteral("Auto-Start"), 196, true },
-        { main.Stop, QStringLiteral("Stop"), 226, false },
-        { main.Shot, QStringLiteral("Zwischenzeit"), 258, false },
-        { main.Reset, QStringLiteral("Reset"), 298, true },
+        { Control<TOutButton>(main, "Start"), QStringLiteral("Start"), 164, true },
+        { Control<TOutButton>(main, "Autorun"), QStringLiteral("Auto-Start"), 196, true },
+        { Control<TOutButton>(main, "Stop"), QStringLiteral("Stop"), 226, false },
+        { Control<TOutButton>(main, "Shot"), QStringLiteral("Zwischenzeit"), 258, false },
+        { Control<TOutButton>(main, "Reset"), QStringLiteral("Reset"), 298, true },
     };
     for (const Expected& expected : buttons) {
         QCOMPARE(expected.button->Caption(), expected.caption);
         QCOMPARE(expected.button->geometry(), QRect(90, expected.top, 246, 26));
         QCOMPARE(expected.button->isEnabled(), expected.enabled);
     }
-    QCOMPARE(main.Timer1->interval(), 10);
-    QCOMPARE(main.Timer1->timerType(), Qt::PreciseTimer);
-    QCOMPARE(main.AutorunTimer->interval(), 1000);
-    QVERIFY(!main.Timer1->isActive());
-    QVERIFY(!main.AutorunTimer->isActive());
+    QCOMPARE(Control<QTimer>(main, "Timer1")->interval(), 10);
+    QCOMPARE(Control<QTimer>(main, "Timer1")->timerType(), Qt::PreciseTimer);
+    QCOMPARE(Control<QTimer>(main, "AutorunTimer")->interval(), 1000);
+    QVERIFY(!Control<QTimer>(main, "Timer1")->isActive());
+    QVERIFY(!Control<QTimer>(main, "AutorunTimer")->isActive());
     QVERIFY(main.ClockAvailable());
 
     // Panels and buttons lie above the background and the bevels.
     main.show();
     QVERIFY(QTest::qWaitForWindowExposed(&main));
-    QCOMPARE(main.childAt(QPoint(100, 170)), main.Start);
-    QCOMPARE(main.childAt(QPoint(20, 20)), main.TimePanel);
+    QCOMPARE(main.childAt(QPoint(100, 170)), Control<TOutButton>(main, "Start"));
+    QCOMPARE(main.childAt(QPoint(20, 20)), Control<TPanel>(main, "TimePanel"));
 }
 
 void TestTMainForm::clickRunsOperationAndLeavesButtonsFlat_data()
@@ -144,17 +151,7 @@ void TestTMainForm::clickRunsOperationAndLeavesButtonsFlat()
     QFETCH(QString, lastLine);
 
     TMainForm& main = program_->main;
-    const auto byName = [&main](const QString& name) -> TOutButton* {
-        if (name == u"Start")
-            return main.Start;
-        if (name == u"Stop")
-            return main.Stop;
-        if (name == u"Shot")
-            return main.Shot;
-        if (name == u"Reset")
-            return main.Reset;
-        return main.Autorun;
-    };
+    const auto byName = [&main](const QString& name) { return Control<TOutButton>(main, qPrintable(name)); };
     for (const QString& name : before)
         mouse::Click(byName(name));
 
@@ -175,32 +172,32 @@ void TestTMainForm::clickRunsOperationAndLeavesButtonsFlat()
 void TestTMainForm::timersDriveDisplayAndCountdown()
 {
     TMainForm& main = program_->main;
-    mouse::Click(main.Start);
-    QVERIFY(main.Timer1->isActive());
+    mouse::Click(Control<TOutButton>(main, "Start"));
+    QVERIFY(Control<QTimer>(main, "Timer1")->isActive());
     counter_->AdvanceHundredths(4321);
-    QTRY_COMPARE(main.TimePanel->Text(), QStringLiteral("00:00:43,21"));
-    mouse::Click(main.Stop);
-    QVERIFY(!main.Timer1->isActive());
+    QTRY_COMPARE(Control<TPanel>(main, "TimePanel")->Text(), QStringLiteral("00:00:43,21"));
+    mouse::Click(Control<TOutButton>(main, "Stop"));
+    QVERIFY(!Control<QTimer>(main, "Timer1")->isActive());
 
-    mouse::Click(main.Autorun);
-    QCOMPARE(main.ShotPanel->Text(), QStringLiteral("55555555555555"));
-    main.AutorunTimer->setInterval(1);  // let the countdown run through quickly
-    QTRY_VERIFY(main.Timer1->isActive());
-    QCOMPARE(main.ShotPanel->Text(), QStringLiteral("00000000000000"));
+    mouse::Click(Control<TOutButton>(main, "Autorun"));
+    QCOMPARE(Control<TPanel>(main, "ShotPanel")->Text(), QStringLiteral("55555555555555"));
+    Control<QTimer>(main, "AutorunTimer")->setInterval(1);  // let the countdown run through quickly
+    QTRY_VERIFY(Control<QTimer>(main, "Timer1")->isActive());
+    QCOMPARE(Control<TPanel>(main, "ShotPanel")->Text(), QStringLiteral("00000000000000"));
     QCOMPARE(program_->Lines().last(), QStringLiteral("--- Start ---"));
-    QVERIFY(!main.AutorunTimer->isActive());
+    QVERIFY(!Control<QTimer>(main, "AutorunTimer")->isActive());
 }
 
 void TestTMainForm::doubleClickTakesTwoSplits()
 {
     TMainForm& main = program_->main;
-    mouse::Click(main.Start);
-    const QPoint at = main.Shot->rect().center();
-    mouse::Move(main.Shot, at);
-    mouse::Press(main.Shot, at);
-    mouse::Release(main.Shot, at);
-    mouse::DoubleClickPress(main.Shot, at);
-    mouse::Release(main.Shot, at);
+    mouse::Click(Control<TOutButton>(main, "Start"));
+    const QPoint at = Control<TOutButton>(main, "Shot")->rect().center();
+    mouse::Move(Control<TOutButton>(main, "Shot"), at);
+    mouse::Press(Control<TOutButton>(main, "Shot"), at);
+    mouse::Release(Control<TOutButton>(main, "Shot"), at);
+    mouse::DoubleClickPress(Control<TOutButton>(main, "Shot"), at);
+    mouse::Release(Control<TOutButton>(main, "Shot"), at);
     QCOMPARE(main.Logic().SplitCount(), 2);
     QCOMPARE(program_->Lines().filter(QStringLiteral("Zw.Z.")).size(), 2);
     // Every release drops the hover looks, the second as the first.
@@ -220,19 +217,19 @@ void TestTMainForm::recordsTheMomentTheButtonWentDown()
         counter_->AdvanceHundredths(heldHundredths);
         mouse::Release(button, at, Qt::LeftButton, counter_->StampAgo(0));
     };
-    press(main.Start, 20);
-    QTRY_COMPARE(main.TimePanel->Text(), QStringLiteral("00:00:00,20"));  // counted from the press
+    press(Control<TOutButton>(main, "Start"), 20);
+    QTRY_COMPARE(Control<TPanel>(main, "TimePanel")->Text(), QStringLiteral("00:00:00,20"));  // counted from the press
     counter_->AdvanceHundredths(180);
-    press(main.Shot, 30);
+    press(Control<TOutButton>(main, "Shot"), 30);
     QCOMPARE(program_->Lines().last(), QStringLiteral("00:00:02,00 (Zw.Z. 1)"));
-    QCOMPARE(main.ShotPanel->Text(), QStringLiteral("1: 00:00:02,00"));
+    QCOMPARE(Control<TPanel>(main, "ShotPanel")->Text(), QStringLiteral("1: 00:00:02,00"));
     counter_->AdvanceHundredths(70);
-    press(main.Stop, 50);
+    press(Control<TOutButton>(main, "Stop"), 50);
     QCOMPARE(program_->Lines().last(), QStringLiteral("00:00:03,00 (Stop)"));
-    QCOMPARE(main.TimePanel->Text(), QStringLiteral("00:00:03,00"));
+    QCOMPARE(Control<TPanel>(main, "TimePanel")->Text(), QStringLiteral("00:00:03,00"));
     counter_->AdvanceHundredths(1000);
-    press(main.Start, 40);  // the resume is its press, too
-    QTRY_COMPARE(main.TimePanel->Text(), QStringLiteral("00:00:03,40"));
+    press(Control<TOutButton>(main, "Start"), 40);  // the resume is its press, too
+    QTRY_COMPARE(Control<TPanel>(main, "TimePanel")->Text(), QStringLiteral("00:00:03,40"));
 }
 
 void TestTMainForm::doubleClickOnInfoOkStaysInTheBox()
@@ -240,16 +237,16 @@ void TestTMainForm::doubleClickOnInfoOkStaysInTheBox()
     // The box lies over Reset: the double click's first press closes it,
     // and the second reaches Reset as a double click.
     TMainForm& main = program_->main;
-    mouse::Click(main.Start);
+    mouse::Click(Control<TOutButton>(main, "Start"));
     const int lines = program_->protocol.Model().rowCount();
-    WhenModal([this](QWidget*) { mouse::Click(program_->info.OutButton1); });
-    main.N3->trigger();
+    WhenModal([this](QWidget*) { mouse::Click(Control<TOutButton>(program_->info, "OutButton1")); });
+    Control<QAction>(main, "N3")->trigger();
     QVERIFY(!program_->info.isVisible());
-    const QPoint at = main.Reset->rect().center();
-    mouse::DoubleClickPress(main.Reset, at);
-    mouse::Release(main.Reset, at);
+    const QPoint at = Control<TOutButton>(main, "Reset")->rect().center();
+    mouse::DoubleClickPress(Control<TOutButton>(main, "Reset"), at);
+    mouse::Release(Control<TOutButton>(main, "Reset"), at);
     QCOMPARE(program_->protocol.Model().rowCount(), lines);
-    QVERIFY(main.Timer1->isActive());
+    QVERIFY(Control<QTimer>(main, "Timer1")->isActive());
 }
 
 void TestTMainForm::stopwatchTakesPressesWhileSaving()
@@ -262,9 +259,9 @@ void TestTMainForm::stopwatchTakesPressesWhileSaving()
     TMainForm& main = program_->main;
     main.show();
     QVERIFY(QTest::qWaitForWindowExposed(&main));
-    main.Protokoll->trigger();
+    Control<QAction>(main, "Protokoll")->trigger();
     QVERIFY(QTest::qWaitForWindowExposed(&program_->protocol));
-    mouse::Click(main.Start);
+    mouse::Click(Control<TOutButton>(main, "Start"));
     QTemporaryDir folder;
     const QString path = folder.filePath(QStringLiteral("lauf.txt"));
     QFile old(path);
@@ -273,14 +270,14 @@ void TestTMainForm::stopwatchTakesPressesWhileSaving()
 
     // The save dialog, then its question before the file is replaced.
     WhenModal<QFileDialog>([&](QFileDialog* dialog) {
-        pressThroughWindow(main.Shot);
+        pressThroughWindow(Control<TOutButton>(main, "Shot"));
         auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
         name->setText(path);
         QTimer::singleShot(0, name, [name]() { QTest::keyClick(name, Qt::Key_Return); });
     });
     WhenModal<QMessageBox>([&](QMessageBox* question) {
-        pressThroughWindow(main.Shot);
-        pressThroughWindow(main.Stop);
+        pressThroughWindow(Control<TOutButton>(main, "Shot"));
+        pressThroughWindow(Control<TOutButton>(main, "Stop"));
         question->button(QMessageBox::Yes)->click();
     });
     program_->protocol.SaveClick();
@@ -292,7 +289,7 @@ void TestTMainForm::stopwatchTakesPressesWhileSaving()
 
     // The message of a failed save.
     WhenModal<QMessageBox>([&](QMessageBox* failure) {
-        pressThroughWindow(main.Start);
+        pressThroughWindow(Control<TOutButton>(main, "Start"));
         failure->accept();
     });
     QVERIFY(!program_->protocol.SaveTo(folder.filePath(QStringLiteral("nowhere/lauf.txt"))));
@@ -315,28 +312,28 @@ void TestTMainForm::buttonsIgnoreKeys()
 void TestTMainForm::contextMenuOnlyOnTimeDisplay()
 {
     TMainForm& main = program_->main;
-    const QList<QAction*> actions = main.PopupMenu1->actions();
+    const QList<QAction*> actions = Control<QMenu>(main, "PopupMenu1")->actions();
     QCOMPARE(actions.size(), 5);
-    QCOMPARE(actions[0], main.Protokoll);
+    QCOMPARE(actions[0], Control<QAction>(main, "Protokoll"));
     QCOMPARE(actions[0]->text(), QStringLiteral("Protokoll anzeigen..."));
     QVERIFY(actions[1]->isSeparator());
     QCOMPARE(actions[2]->text(), QStringLiteral("Info..."));
     QVERIFY(actions[3]->isSeparator());
     QCOMPARE(actions[4]->text(), QStringLiteral("Beenden"));
     QCOMPARE(actions[4]->shortcut(), QKeySequence(Qt::ALT | Qt::Key_F4));
-    QVERIFY(main.actions().contains(main.Beenden1));
+    QVERIFY(main.actions().contains(Control<QAction>(main, "Beenden1")));
 
     main.show();
     QVERIFY(QTest::qWaitForWindowExposed(&main));
-    for (QWidget* elsewhere : std::initializer_list<QWidget*> { main.ShotPanel, main.Start, &main }) {
+    for (QWidget* elsewhere : std::initializer_list<QWidget*> { Control<TPanel>(main, "ShotPanel"), Control<TOutButton>(main, "Start"), &main }) {
         QContextMenuEvent event(QContextMenuEvent::Mouse, QPoint(5, 5), elsewhere->mapToGlobal(QPoint(5, 5)));
         QCoreApplication::sendEvent(elsewhere, &event);
-        QVERIFY(!main.PopupMenu1->isVisible());
+        QVERIFY(!Control<QMenu>(main, "PopupMenu1")->isVisible());
     }
-    QContextMenuEvent onDisplay(QContextMenuEvent::Mouse, QPoint(50, 40), main.TimePanel->mapToGlobal(QPoint(50, 40)));
-    QCoreApplication::sendEvent(main.TimePanel, &onDisplay);
-    QTRY_VERIFY(main.PopupMenu1->isVisible());
-    main.PopupMenu1->close();
+    QContextMenuEvent onDisplay(QContextMenuEvent::Mouse, QPoint(50, 40), Control<TPanel>(main, "TimePanel")->mapToGlobal(QPoint(50, 40)));
+    QCoreApplication::sendEvent(Control<TPanel>(main, "TimePanel"), &onDisplay);
+    QTRY_VERIFY(Control<QMenu>(main, "PopupMenu1")->isVisible());
+    Control<QMenu>(main, "PopupMenu1")->close();
 }
 
 void TestTMainForm::protocolMenuShowsThenOnlyRaises()
@@ -344,19 +341,19 @@ void TestTMainForm::protocolMenuShowsThenOnlyRaises()
     TMainForm& main = program_->main;
     TProtForm& protocol = program_->protocol;
     const QPoint corner = protocol.screen()->geometry().topLeft();
-    main.Protokoll->trigger();
+    Control<QAction>(main, "Protokoll")->trigger();
     QVERIFY(QTest::qWaitForWindowExposed(&protocol));
     QCOMPARE(protocol.pos(), corner);
 
     protocol.move(120, 90);
     QTRY_COMPARE(protocol.pos(), QPoint(120, 90));
-    main.Protokoll->trigger();
+    Control<QAction>(main, "Protokoll")->trigger();
     QVERIFY(protocol.isVisible());
     QCOMPARE(protocol.pos(), QPoint(120, 90));
 
     protocol.showMinimized();
     QTRY_VERIFY(protocol.isMinimized());
-    main.Protokoll->trigger();
+    Control<QAction>(main, "Protokoll")->trigger();
     QTRY_VERIFY(!protocol.isMinimized());
     QCOMPARE(protocol.pos(), QPoint(120, 90));
 }
@@ -364,15 +361,15 @@ void TestTMainForm::protocolMenuShowsThenOnlyRaises()
 void TestTMainForm::infoMenuShowsBoxModally()
 {
     TMainForm& main = program_->main;
-    mouse::Click(main.Start);
+    mouse::Click(Control<TOutButton>(main, "Start"));
     bool wasModal = false;
     WhenModal([this, &wasModal](QWidget* modal) {
         wasModal = modal == &program_->info;
         // The stopwatch keeps running behind the modal box.
-        QVERIFY(program_->main.Timer1->isActive());
-        mouse::Click(program_->info.OutButton1);
+        QVERIFY(Control<QTimer>(program_->main, "Timer1")->isActive());
+        mouse::Click(Control<TOutButton>(program_->info, "OutButton1"));
     });
-    main.N3->trigger();
+    Control<QAction>(main, "N3")->trigger();
     QVERIFY(wasModal);
     QVERIFY(!program_->info.isVisible());
 }
@@ -380,14 +377,14 @@ void TestTMainForm::infoMenuShowsBoxModally()
 void TestTMainForm::secondAutoStartKeepsCountdownPhase()
 {
     TMainForm& main = program_->main;
-    mouse::Click(main.Autorun);
-    QVERIFY(main.AutorunTimer->isActive());
+    mouse::Click(Control<TOutButton>(main, "Autorun"));
+    QVERIFY(Control<QTimer>(main, "AutorunTimer")->isActive());
     // Wait until the timer's phase has visibly moved on, then press again:
     // a restarted timer would be back near its full second.
-    QTRY_VERIFY_WITH_TIMEOUT(main.AutorunTimer->remainingTime() < 700, 2000);
-    mouse::Click(main.Autorun);
-    QVERIFY(main.AutorunTimer->isActive());
-    QVERIFY2(main.AutorunTimer->remainingTime() < 800, qPrintable(QString::number(main.AutorunTimer->remainingTime())));
+    QTRY_VERIFY_WITH_TIMEOUT(Control<QTimer>(main, "AutorunTimer")->remainingTime() < 700, 2000);
+    mouse::Click(Control<TOutButton>(main, "Autorun"));
+    QVERIFY(Control<QTimer>(main, "AutorunTimer")->isActive());
+    QVERIFY2(Control<QTimer>(main, "AutorunTimer")->remainingTime() < 800, qPrintable(QString::number(Control<QTimer>(main, "AutorunTimer")->remainingTime())));
     QCOMPARE(program_->Lines().count(QStringLiteral("Autostart-Sequenz eingeleitet")), 2);
 }
 
@@ -396,7 +393,7 @@ void TestTMainForm::closingMainWindowEndsLoopWithProtocolOpen()
     TMainForm& main = program_->main;
     main.show();
     program_->protocol.show();
-    QTimer::singleShot(0, &main, [&main]() { main.Beenden1->trigger(); });
+    QTimer::singleShot(0, &main, [&main]() { Control<QAction>(main, "Beenden1")->trigger(); });
     LoopGuard guard;
     QCOMPARE(QCoreApplication::exec(), 0);
     QVERIFY(!main.isVisible());

@@ -1,4 +1,5 @@
 #include "EventLoopHelpers.h"
+#include "Controls.h"
 #include "MouseEvents.h"
 #include "controls/TOutButton/TOutButton.h"
 #include "ui/List/ProtocolModel.h"
@@ -115,9 +116,9 @@ void TestTProtForm::cleanup()
 void TestTProtForm::design()
 {
     QCOMPARE(form_->windowTitle(), QStringLiteral("Zeitquell 1:100 Protokoll"));
-    QCOMPARE(form_->Save->Caption(), QStringLiteral("Speichern..."));
-    QCOMPARE(form_->Delete->Caption(), QStringLiteral("Löschen"));
-    QCOMPARE(form_->Exit->Caption(), QStringLiteral("Schließen"));
+    QCOMPARE(Control<TOutButton>(*form_, "Save")->Caption(), QStringLiteral("Speichern..."));
+    QCOMPARE(Control<TOutButton>(*form_, "Delete")->Caption(), QStringLiteral("Löschen"));
+    QCOMPARE(Control<TOutButton>(*form_, "Exit")->Caption(), QStringLiteral("Schließen"));
     QFileDialog* dialog = form_->SaveDialog();
     QCOMPARE(dialog->windowTitle(), QStringLiteral("Protokoll speichern"));
     QCOMPARE(dialog->nameFilters(), QStringList { QStringLiteral("Textdateien (*.txt)") });
@@ -130,12 +131,12 @@ void TestTProtForm::design()
     form_->show();
     QVERIFY(QTest::qWaitForWindowExposed(form_));
     // Buttons from top to bottom below the list, each 20 high and full width.
-    QCOMPARE(form_->Save->height(), 20);
-    QCOMPARE(form_->Save->width(), form_->width());
-    QVERIFY(form_->Protocol->geometry().bottom() < form_->Save->y());
-    QVERIFY(form_->Save->y() < form_->Delete->y());
-    QVERIFY(form_->Delete->y() < form_->Exit->y());
-    QCOMPARE(form_->Exit->geometry().bottom(), form_->height() - 1);
+    QCOMPARE(Control<TOutButton>(*form_, "Save")->height(), 20);
+    QCOMPARE(Control<TOutButton>(*form_, "Save")->width(), form_->width());
+    QVERIFY(Control<QListView>(*form_, "Protocol")->geometry().bottom() < Control<TOutButton>(*form_, "Save")->y());
+    QVERIFY(Control<TOutButton>(*form_, "Save")->y() < Control<TOutButton>(*form_, "Delete")->y());
+    QVERIFY(Control<TOutButton>(*form_, "Delete")->y() < Control<TOutButton>(*form_, "Exit")->y());
+    QCOMPARE(Control<TOutButton>(*form_, "Exit")->geometry().bottom(), form_->height() - 1);
 }
 
 void TestTProtForm::linesAppendedWhileHiddenAreShown()
@@ -143,7 +144,7 @@ void TestTProtForm::linesAppendedWhileHiddenAreShown()
     AppendSession();
     QVERIFY(!form_->isVisible());
     form_->show();
-    QAbstractItemModel* model = form_->Protocol->model();
+    QAbstractItemModel* model = Control<QListView>(*form_, "Protocol")->model();
     QCOMPARE(model->rowCount(), kSession.size());
     for (int row = 0; row < kSession.size(); ++row)
         QCOMPARE(model->index(row, 0).data().toString(), QString::fromLatin1(kSession[row]));
@@ -363,14 +364,14 @@ void TestTProtForm::deleteClearsAndCloseHidesKeepingLines()
 {
     form_->show();
     AppendSession();
-    mouse::Click(form_->Exit);
+    mouse::Click(Control<TOutButton>(*form_, "Exit"));
     QVERIFY(!form_->isVisible());
     QCOMPARE(form_->Model().rowCount(), kSession.size());
 
     form_->show();
-    mouse::Click(form_->Delete);
+    mouse::Click(Control<TOutButton>(*form_, "Delete"));
     QCOMPARE(form_->Model().rowCount(), 0);
-    mouse::Click(form_->Delete);  // on an empty list: nothing happens
+    mouse::Click(Control<TOutButton>(*form_, "Delete"));  // on an empty list: nothing happens
     QCOMPARE(form_->Model().rowCount(), 0);
     QVERIFY(form_->isVisible());
 }
@@ -397,22 +398,22 @@ void TestTProtForm::releaseOverListOrButtonDropsHover()
     form_->show();
     QVERIFY(QTest::qWaitForWindowExposed(form_));
     const auto hoverAll = [this]() {
-        for (TOutButton* button : { form_->Save, form_->Delete, form_->Exit })
+        for (TOutButton* button : { Control<TOutButton>(*form_, "Save"), Control<TOutButton>(*form_, "Delete"), Control<TOutButton>(*form_, "Exit") })
             button->SetMouseInside(true);
     };
     const auto noneRaised = [this]() {
-        return !form_->Save->MouseInside() && !form_->Delete->MouseInside() && !form_->Exit->MouseInside();
+        return !Control<TOutButton>(*form_, "Save")->MouseInside() && !Control<TOutButton>(*form_, "Delete")->MouseInside() && !Control<TOutButton>(*form_, "Exit")->MouseInside();
     };
 
     hoverAll();
-    QWidget* viewport = form_->Protocol->viewport();
+    QWidget* viewport = Control<QListView>(*form_, "Protocol")->viewport();
     mouse::Press(viewport, QPoint(10, 10));
     mouse::Release(viewport, QPoint(10, 10));
     QVERIFY(noneRaised());
 
     hoverAll();
-    mouse::Press(form_->Delete, QPoint(1, 1), Qt::RightButton);
-    mouse::Release(form_->Delete, QPoint(1, 1), Qt::RightButton);
+    mouse::Press(Control<TOutButton>(*form_, "Delete"), QPoint(1, 1), Qt::RightButton);
+    mouse::Release(Control<TOutButton>(*form_, "Delete"), QPoint(1, 1), Qt::RightButton);
     QVERIFY(noneRaised());
 }
 

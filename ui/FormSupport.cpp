@@ -1,24 +1,11 @@
 #include "FormSupport.h"
 
-#include "ExceptionDisplay.h"
-
 #include <QGuiApplication>
 #include <QScreen>
 #include <QWidget>
-
-#include <exception>
 
 void CentreOnScreen(QWidget& window)
 {
     if (QScreen* screen = QGuiApplication::primaryScreen())
         window.move(screen->availableGeometry().center() - window.rect().center());
-}
-
-void RunCreationHandler(const std::function<void()>& handler)
-{
-    try {
-        handler();
-    } catch (const std::exception& error) {
-        ShowException(error);
-    }
 }

@@ -1,11 +1,17 @@
 #pragma once
 
-#include <functional>
+#include <QString>
 
 class QWidget;
 
 // Puts a window in the middle of the primary screen; call before its first show.
 void CentreOnScreen(QWidget& window);
 
-// Runs a window's creation handler: an error is shown, and start-up goes on.
-void RunCreationHandler(const std::function<void()>& handler);
+// A control of a window's design, known by its design name: the window
+// keeps it to itself, and tests find it by that name (findChild).
+template <typename Control>
+Control* Designed(Control* control, const char* designName)
+{
+    control->setObjectName(QString::fromLatin1(designName));
+    return control;
+}

@@ -11,9 +11,9 @@ class EventClock;
 
 // The program's three windows, made in their fixed order (the main window,
 // whose creation starts the clock, then the hidden protocol window and the
-// hidden info box) and wired together: the main window reaches the other
-// two through them, and the protocol window carries the main window's icon.
-// They live as long as this does.
+// hidden info box) and wired together in the one place that knows all
+// three: the main window's signals reach the other two, and the protocol
+// window carries the main window's icon. They live as long as this does.
 struct ProgramWindows {
     ProgramWindows(zeitquell::CounterSource& counter, zeitquell::EventClock& eventClock);
 

@@ -88,6 +88,12 @@ bool TOutButton::SetMouseInside(bool value)
     return FMouseInside;
 }
 
+void DropHoverLooks(std::initializer_list<TOutButton*> buttons)
+{
+    for (TOutButton* button : buttons)
+        button->SetMouseInside(false);
+}
+
 void TOutButton::PerformClick()
 {
     // Queued, as Qt's own buttons do it: a screen reader's call returns at

@@ -4,6 +4,8 @@
 #include <QString>
 #include <QWidget>
 
+#include <initializer_list>
+
 // The program's push button: just its caption on its colour until the pointer
 // is inside, then a one-pixel raised bevel, and sunken while the left button
 // is held. It reacts only to the mouse; it takes no focus and no key.
@@ -23,9 +25,8 @@ public:
     bool Pressed() const { return FPressed; }
     bool MouseInside() const { return FMouseInside; }
 
-    // Stores the hover flag and repaints at once; the windows call it with
-    // false to drop the raised look after every release.
-    virtual bool SetMouseInside(bool value);
+    // Stores the hover flag and repaints at once; see DropHoverLooks.
+    bool SetMouseInside(bool value);
 
     // A click from outside the mouse, as a screen reader's press action
     // makes it: delivered from the event loop, and ignored while disabled,
@@ -63,3 +64,7 @@ private:
     QColor fontColor_ { Qt::black };
     QString caption_;
 };
+
+// Draws the buttons flat at once, as every window does after any release of
+// the mouse over its buttons: the next move inside one raises it again.
+void DropHoverLooks(std::initializer_list<TOutButton*> buttons);

@@ -46,41 +46,38 @@ TInfoBox::TInfoBox(zeitquell::CounterSource& counter, QWidget* parent)
     setFixedSize(350, 273);
     setModal(true);
 
-    Image2 = new TImage(QStringLiteral(":/zeitquell/texture.png"), this);
+    Image2 = Designed(new TImage(QStringLiteral(":/zeitquell/texture.png"), this), "Image2");
     Image2->setGeometry(rect());
-    Bevel3 = new TBevel(TBevel::Shape::RaisedBox, this);
+    Bevel3 = Designed(new TBevel(TBevel::Shape::RaisedBox, this), "Bevel3");
     Bevel3->setGeometry(rect());
-    Bevel1 = new TBevel(TBevel::Shape::LoweredBox, this);
+    Bevel1 = Designed(new TBevel(TBevel::Shape::LoweredBox, this), "Bevel1");
     Bevel1->setGeometry(25, 15, 306, 200);
-    Image1 = new TImage(QStringLiteral(":/zeitquell/info.png"), this);
+    Image1 = Designed(new TImage(QStringLiteral(":/zeitquell/info.png"), this), "Image1");
     Image1->setGeometry(QRect(QPoint(45, 35), Image1->PictureSize()));
 
-    Label1 = MakeLabel(QStringLiteral("Text"), 155, 35, this);
+    Label1 = Designed(MakeLabel(QStringLiteral("Text"), 155, 35, this), "Label1");
     Label1->setFixedSize(166, 81);
     Label1->setWordWrap(true);
     Label1->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    Label4 = MakeLabel(QStringLiteral("Performance Counter:"), 45, 145, this);
-    Label5 = MakeLabel(QStringLiteral("Frequenz: "), 45, 185, this);
-    Bevel2 = new TBevel(TBevel::Shape::LoweredTopLine, this);
+    Label4 = Designed(MakeLabel(QStringLiteral("Performance Counter:"), 45, 145, this), "Label4");
+    Label5 = Designed(MakeLabel(QStringLiteral("Frequenz: "), 45, 185, this), "Label5");
+    Bevel2 = Designed(new TBevel(TBevel::Shape::LoweredTopLine, this), "Bevel2");
     Bevel2->setGeometry(27, 131, 304, 10);
-    Label2 = MakeLabel(QStringLiteral("Frequenz: "), 45, 170, this);
+    Label2 = Designed(MakeLabel(QStringLiteral("Frequenz: "), 45, 170, this), "Label2");
 
-    OutButton1 = new TOutButton(this);
+    OutButton1 = Designed(zeitquell::look::NavyButton(QStringLiteral("OK"), zeitquell::look::SansFont(11, true), this),
+        "OutButton1");
     OutButton1->setGeometry(97, 237, 156, 26);
-    OutButton1->SetCaption(QStringLiteral("OK"));
-    OutButton1->SetColor(zeitquell::look::kNavy);
-    OutButton1->SetFontColor(zeitquell::look::kYellow);
-    OutButton1->setFont(zeitquell::look::SansFont(11, true));
     connect(OutButton1, &TOutButton::Click, this, &TInfoBox::OutButton1Click);
 
     // Runs from creation to exit, shown or not.
-    Timer1 = new QTimer(this);
+    Timer1 = Designed(new QTimer(this), "Timer1");
     Timer1->setInterval(5000);
     connect(Timer1, &QTimer::timeout, this, &TInfoBox::FormShow);
     Timer1->start();
 
     CentreOnScreen(*this);
-    RunCreationHandler([this]() { FormCreate(); });
+    FormCreate();
 }
 
 TInfoBox::~TInfoBox() = default;
@@ -117,5 +114,5 @@ void TInfoBox::FormShow()
 void TInfoBox::OutButton1Click()
 {
     accept();
-    OutButton1->SetMouseInside(false);
+    DropHoverLooks({ OutButton1 });
 }

@@ -24,18 +24,6 @@ public:
     explicit TInfoBox(zeitquell::CounterSource& counter, QWidget* parent = nullptr);
     ~TInfoBox() override;
 
-    TOutButton* OutButton1 = nullptr;
-    TImage* Image1 = nullptr;
-    QLabel* Label1 = nullptr;
-    QLabel* Label4 = nullptr;
-    QLabel* Label5 = nullptr;
-    TBevel* Bevel1 = nullptr;
-    TImage* Image2 = nullptr;
-    TBevel* Bevel2 = nullptr;
-    QLabel* Label2 = nullptr;
-    TBevel* Bevel3 = nullptr;
-    QTimer* Timer1 = nullptr;
-
 public Q_SLOTS:
     void FormCreate();
     void FormShow();
@@ -45,6 +33,19 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
+    // The box's design, by its names (each also the control's objectName).
+    TOutButton* OutButton1 = nullptr;  // "OK"
+    TImage* Image1 = nullptr;  // the picture beside the title
+    QLabel* Label1 = nullptr;  // title and author
+    QLabel* Label4 = nullptr;  // "Performance Counter:"
+    QLabel* Label5 = nullptr;  // the counter's value
+    TBevel* Bevel1 = nullptr;
+    TImage* Image2 = nullptr;  // the background texture
+    TBevel* Bevel2 = nullptr;
+    QLabel* Label2 = nullptr;  // the counter's frequency
+    TBevel* Bevel3 = nullptr;  // the box's border
+    QTimer* Timer1 = nullptr;  // the position line, every five seconds
+
     zeitquell::CounterSource& counter_;
     std::int64_t frequency_ = 0;
     std::int64_t position_ = 0;

@@ -8,6 +8,7 @@
 #include "controls/Look.h"
 #include "controls/TOutButton/TOutButton.h"
 #include "core/ProtocolFile.h"
+#include "ui/FormSupport.h"
 
 #include <QDir>
 #include <QFile>
@@ -23,11 +24,7 @@ namespace {
 
 TOutButton* MakeButton(const QString& caption, QWidget* parent)
 {
-    auto* button = new TOutButton(parent);
-    button->SetCaption(caption);
-    button->SetColor(zeitquell::look::kNavy);
-    button->SetFontColor(zeitquell::look::kYellow);
-    button->setFont(zeitquell::look::FixedFont(12, true));
+    TOutButton* button = zeitquell::look::NavyButton(caption, zeitquell::look::FixedFont(12, true), parent);
     button->setFixedHeight(20);
     return button;
 }
@@ -43,9 +40,9 @@ TProtForm::TProtForm(QWidget* parent)
     resize(215, 215);
     SetAccessibleRole(*this, QAccessible::Window);
 
-    Save = MakeButton(QStringLiteral("Speichern..."), this);
-    Delete = MakeButton(QStringLiteral("Löschen"), this);
-    Exit = MakeButton(QStringLiteral("Schließen"), this);
+    Save = Designed(MakeButton(QStringLiteral("Speichern..."), this), "Save");
+    Delete = Designed(MakeButton(QStringLiteral("Löschen"), this), "Delete");
+    Exit = Designed(MakeButton(QStringLiteral("Schließen"), this), "Exit");
 
     layout_ = new QVBoxLayout(this);
     layout_->setContentsMargins(0, 0, 0, 0);
@@ -63,7 +60,7 @@ TProtForm::TProtForm(QWidget* parent)
 
 void TProtForm::MakeProtocolView()
 {
-    Protocol = new QListView(this);
+    Protocol = Designed(new QListView(this), "Protocol");
     Protocol->setAccessibleName(QStringLiteral("Protokoll"));
     Protocol->setModel(model_);
     Protocol->setUniformItemSizes(true);
@@ -95,7 +92,7 @@ QFileDialog* TProtForm::SaveDialog()
 {
     if (SaveIt)
         return SaveIt;
-    SaveIt = new ProtocolSaveDialog(this);
+    SaveIt = Designed(new ProtocolSaveDialog(this), "SaveIt");
     fileTypes_ = std::make_unique<FileTypesByName>();
     SaveIt->setIconProvider(fileTypes_.get());
     SaveIt->setProxyModel(new SaveDialogFileList(SaveIt));
@@ -113,6 +110,19 @@ void TProtForm::showEvent(QShowEvent* event)
     if (!event->spontaneous())
         FormShow();
     QWidget::showEvent(event);
+}
+
+void TProtForm::ShowOrRaise()
+{
+    if (!isVisible()) {
+        show();
+        return;
+    }
+    // Brought to the front, where it is: from the task bar too.
+    if (isMinimized())
+        showNormal();
+    raise();
+    activateWindow();
 }
 
 void TProtForm::FormShow()
@@ -159,9 +169,7 @@ void TProtForm::ExitClick()
 
 void TProtForm::ProtocolMouseUp()
 {
-    Save->SetMouseInside(false);
-    Delete->SetMouseInside(false);
-    Exit->SetMouseInside(false);
+    DropHoverLooks({ Save, Delete, Exit });
 }
 
 bool TProtForm::eventFilter(QObject* watched, QEvent* event)

@@ -31,19 +31,13 @@ public:
     // all; on failure it tells the user why and returns false.
     bool SaveTo(const QString& fileName);
 
-    // The list shows the lines kept in the model from start-up. It is made
-    // when the window first shows: a list view is costly to make (time and
-    // memory) for a window that may never open.
-    QListView* Protocol = nullptr;
-    TOutButton* Exit = nullptr;
-    TOutButton* Delete = nullptr;
-    TOutButton* Save = nullptr;
-    // Made on the first save: a file dialog starts watching and typing the
-    // files of its folder as soon as it exists.
-    ProtocolSaveDialog* SaveIt = nullptr;
+    // The save dialog, made on its first use.
     QFileDialog* SaveDialog();
 
 public Q_SLOTS:
+    // "Protokoll anzeigen...": shown, or, when it is open, brought to the
+    // front where it is.
+    void ShowOrRaise();
     void FormShow();
     void SaveClick();
     void DeleteClick();
@@ -58,6 +52,18 @@ protected:
 
 private:
     void MakeProtocolView();
+
+    // The window's design, by its names (each also the control's objectName).
+    // The list shows the lines kept in the model from start-up. It is made
+    // when the window first shows: a list view is costly to make (time and
+    // memory) for a window that may never open.
+    QListView* Protocol = nullptr;
+    TOutButton* Exit = nullptr;  // "Schließen"
+    TOutButton* Delete = nullptr;  // "Löschen"
+    TOutButton* Save = nullptr;  // "Speichern..."
+    // The save dialog, made on the first save: a file dialog starts watching
+    // and typing the files of its folder as soon as it exists.
+    ProtocolSaveDialog* SaveIt = nullptr;
 
     ProtocolModel* model_ = nullptr;
     QVBoxLayout* layout_ = nullptr;

@@ -10,8 +10,6 @@
 #include "core/SpokenTime.h"
 #include "ui/FormSupport.h"
 #include "ui/ProgramIcon.h"
-#include "ui/Info/TInfoBox.h"
-#include "ui/List/TProtForm.h"
 
 #include <QAction>
 #include <QCloseEvent>
@@ -28,12 +26,8 @@ const QString kCounterMissingCaption = QStringLiteral("Fehler");
 
 TOutButton* MakeButton(const QString& caption, const QRect& bounds, QWidget* parent)
 {
-    auto* button = new TOutButton(parent);
+    TOutButton* button = zeitquell::look::NavyButton(caption, zeitquell::look::FixedFont(11, true), parent);
     button->setGeometry(bounds);
-    button->SetCaption(caption);
-    button->SetColor(zeitquell::look::kNavy);
-    button->SetFontColor(zeitquell::look::kYellow);
-    button->setFont(zeitquell::look::FixedFont(11, true));
     return button;
 }
 
@@ -86,45 +80,48 @@ TMainForm::TMainForm(zeitquell::CounterSource& counter, zeitquell::EventClock& e
     SetAccessibleRole(*this, QAccessible::Window);
 
     // Pictures and bevels first: the panels and buttons lie above them.
-    Background = new TImage(QStringLiteral(":/zeitquell/texture.png"), this);
+    Background = Designed(new TImage(QStringLiteral(":/zeitquell/texture.png"), this), "Background");
     Background->setGeometry(rect());
-    Bevel1 = new TBevel(TBevel::Shape::LoweredBox, this);
+    Bevel1 = Designed(new TBevel(TBevel::Shape::LoweredBox, this), "Bevel1");
     Bevel1->setGeometry(80, 156, 266, 176);
-    Bevel2 = new TBevel(TBevel::Shape::LoweredTopLine, this);
+    Bevel2 = Designed(new TBevel(TBevel::Shape::LoweredTopLine, this), "Bevel2");
     Bevel2->setGeometry(82, 290, 263, 3);
 
-    Stop = MakeButton(QStringLiteral("Stop"), QRect(90, 226, 246, 26), this);
+    Stop = Designed(MakeButton(QStringLiteral("Stop"), QRect(90, 226, 246, 26), this), "Stop");
     Stop->setEnabled(false);
-    TimePanel = MakePanel(QString::fromLatin1(zeitquell::kZeroTimeText), QRect(11, 11, 405, 80),
-        zeitquell::look::FixedFont(40, true), this);
+    TimePanel = Designed(MakePanel(QString::fromLatin1(zeitquell::kZeroTimeText), QRect(11, 11, 405, 80),
+                             zeitquell::look::FixedFont(40, true), this),
+        "TimePanel");
     // A clock: read out when the watch starts, stops, splits or resets, not a
     // hundred times a second; a reader that asks gets the running time.
     SetAccessibleRole(*TimePanel, QAccessible::Clock);
     TimePanel->setAccessibleDescription(QStringLiteral("Gemessene Zeit"));
-    Start = MakeButton(QStringLiteral("Start"), QRect(90, 164, 246, 26), this);
-    Reset = MakeButton(QStringLiteral("Reset"), QRect(90, 298, 246, 26), this);
-    Shot = MakeButton(QStringLiteral("Zwischenzeit"), QRect(90, 258, 246, 26), this);
+    Start = Designed(MakeButton(QStringLiteral("Start"), QRect(90, 164, 246, 26), this), "Start");
+    Reset = Designed(MakeButton(QStringLiteral("Reset"), QRect(90, 298, 246, 26), this), "Reset");
+    Shot = Designed(MakeButton(QStringLiteral("Zwischenzeit"), QRect(90, 258, 246, 26), this), "Shot");
     Shot->setEnabled(false);
     const QString noSplit = QString::fromLatin1(zeitquell::kNoSplitText);
-    ShotPanel = MakePanel(noSplit, QRect(80, 101, 266, 35), zeitquell::look::FixedFont(21), this, SpokenShotPanelText(noSplit));
+    ShotPanel = Designed(
+        MakePanel(noSplit, QRect(80, 101, 266, 35), zeitquell::look::FixedFont(21), this, SpokenShotPanelText(noSplit)),
+        "ShotPanel");
     // Splits and the countdown are read out; the running time is there to query.
     ShotPanel->SetAnnounceChanges(true);
     ShotPanel->setAccessibleDescription(QStringLiteral("Zwischenzeit und Countdown"));
-    Autorun = MakeButton(QStringLiteral("Auto-Start"), QRect(90, 196, 246, 26), this);
+    Autorun = Designed(MakeButton(QStringLiteral("Auto-Start"), QRect(90, 196, 246, 26), this), "Autorun");
 
-    Timer1 = new QTimer(this);
+    Timer1 = Designed(new QTimer(this), "Timer1");
     Timer1->setInterval(10);
     Timer1->setTimerType(Qt::PreciseTimer);
-    AutorunTimer = new QTimer(this);
+    AutorunTimer = Designed(new QTimer(this), "AutorunTimer");
     AutorunTimer->setInterval(1000);
     AutorunTimer->setTimerType(Qt::PreciseTimer);
 
-    PopupMenu1 = new QMenu(this);
-    Protokoll = PopupMenu1->addAction(QStringLiteral("Protokoll anzeigen..."));
-    N2 = PopupMenu1->addSeparator();
-    N3 = PopupMenu1->addAction(QStringLiteral("Info..."));
-    N1 = PopupMenu1->addSeparator();
-    Beenden1 = PopupMenu1->addAction(QStringLiteral("Beenden"));
+    PopupMenu1 = Designed(new QMenu(this), "PopupMenu1");
+    Protokoll = Designed(PopupMenu1->addAction(QStringLiteral("Protokoll anzeigen...")), "Protokoll");
+    N2 = Designed(PopupMenu1->addSeparator(), "N2");
+    N3 = Designed(PopupMenu1->addAction(QStringLiteral("Info...")), "N3");
+    N1 = Designed(PopupMenu1->addSeparator(), "N1");
+    Beenden1 = Designed(PopupMenu1->addAction(QStringLiteral("Beenden")), "Beenden1");
     Beenden1->setShortcut(QKeySequence(Qt::ALT | Qt::Key_F4));
     // Shown in the menu; added to the window as well so the shortcut works.
     addAction(Beenden1);
@@ -146,7 +143,7 @@ TMainForm::TMainForm(zeitquell::CounterSource& counter, zeitquell::EventClock& e
     connect(Beenden1, &QAction::triggered, this, &TMainForm::Beenden1Click);
 
     CentreOnScreen(*this);
-    RunCreationHandler([this]() { FormCreate(); });
+    FormCreate();
 }
 
 TMainForm::~TMainForm() = default;
@@ -212,31 +209,17 @@ void TMainForm::AutorunTimerTimer()
 
 void TMainForm::StopMouseUp()
 {
-    const std::initializer_list<TOutButton*> buttons { Start, Stop, Reset, Shot, Autorun };
-    for (TOutButton* button : buttons)
-        button->SetMouseInside(false);
-    // Deliberate second pass: SetMouseInside is virtual, and an override need
-    // not paint; this draws every button as its flags now stand.
-    for (TOutButton* button : buttons)
-        button->repaint();
+    DropHoverLooks({ Start, Stop, Reset, Shot, Autorun });
 }
 
 void TMainForm::ProtokollClick()
 {
-    if (ProtForm->isVisible()) {
-        // Brought to the front, where it is: from the task bar too.
-        if (ProtForm->isMinimized())
-            ProtForm->showNormal();
-        ProtForm->raise();
-        ProtForm->activateWindow();
-    } else {
-        ProtForm->show();
-    }
+    Q_EMIT ProtocolRequested();
 }
 
 void TMainForm::N3Click()
 {
-    InfoBox->exec();
+    Q_EMIT InfoRequested();
 }
 
 void TMainForm::Beenden1Click()
@@ -294,7 +277,7 @@ void TMainForm::SetTimerRunning(zeitquell::Timer timer, bool running)
 
 void TMainForm::AppendProtocolLine(const zeitquell::ProtocolLine& line)
 {
-    ProtForm->AppendLine(line);
+    Q_EMIT ProtocolLineWritten(line);
 }
 
 void TMainForm::Announce(const std::string& words)

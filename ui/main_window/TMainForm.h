@@ -11,10 +11,8 @@ class QMenu;
 class QTimer;
 class TBevel;
 class TImage;
-class TInfoBox;
 class TOutButton;
 class TPanel;
-class TProtForm;
 
 namespace zeitquell {
 class CounterSource;
@@ -22,7 +20,8 @@ class EventClock;
 }
 
 // The stopwatch window. Its handlers each run one operation of the stopwatch
-// logic, and it shows what the logic writes back.
+// logic, and it shows what the logic writes back. What concerns the other
+// windows it says through its signals; ProgramWindows connects them.
 class TMainForm final : public QWidget, private zeitquell::StopwatchOutputs {
     Q_OBJECT
 
@@ -35,28 +34,14 @@ public:
     bool ClockAvailable() const { return clockAvailable_; }
     const zeitquell::StopwatchLogic& Logic() const { return logic_; }
 
-    // The other two windows, set by start-up once they exist.
-    TProtForm* ProtForm = nullptr;
-    TInfoBox* InfoBox = nullptr;
-
-    TPanel* TimePanel = nullptr;
-    TImage* Background = nullptr;
-    QTimer* Timer1 = nullptr;
-    TBevel* Bevel1 = nullptr;
-    TOutButton* Start = nullptr;
-    TOutButton* Stop = nullptr;
-    TOutButton* Reset = nullptr;
-    TOutButton* Shot = nullptr;
-    TPanel* ShotPanel = nullptr;
-    TBevel* Bevel2 = nullptr;
-    QMenu* PopupMenu1 = nullptr;
-    QAction* Beenden1 = nullptr;
-    QAction* Protokoll = nullptr;
-    QAction* N1 = nullptr;
-    QAction* N2 = nullptr;
-    QAction* N3 = nullptr;
-    TOutButton* Autorun = nullptr;
-    QTimer* AutorunTimer = nullptr;
+Q_SIGNALS:
+    // Each line the stopwatch writes, in order, as it writes it: a line must
+    // be in the protocol before the next one and before any save, so it is
+    // connected directly, never queued.
+    void ProtocolLineWritten(const zeitquell::ProtocolLine& line);
+    // "Protokoll anzeigen..." and "Info..." in the time display's menu.
+    void ProtocolRequested();
+    void InfoRequested();
 
 public Q_SLOTS:
     void FormCreate();
@@ -86,6 +71,26 @@ private:
     void Announce(const std::string& words) override;
 
     std::int64_t PressAge(quint64 pressStamp);
+
+    // The window's design, by its names (each also the control's objectName).
+    TPanel* TimePanel = nullptr;
+    TImage* Background = nullptr;
+    QTimer* Timer1 = nullptr;  // the display's refresh, every 10 ms
+    TBevel* Bevel1 = nullptr;
+    TOutButton* Start = nullptr;
+    TOutButton* Stop = nullptr;
+    TOutButton* Reset = nullptr;
+    TOutButton* Shot = nullptr;  // "Zwischenzeit"
+    TPanel* ShotPanel = nullptr;  // the split display, also the countdown's
+    TBevel* Bevel2 = nullptr;
+    QMenu* PopupMenu1 = nullptr;  // the time display's context menu
+    QAction* Beenden1 = nullptr;
+    QAction* Protokoll = nullptr;
+    QAction* N1 = nullptr;  // separator above "Beenden"
+    QAction* N2 = nullptr;  // separator above "Info..."
+    QAction* N3 = nullptr;  // "Info..."
+    TOutButton* Autorun = nullptr;  // "Auto-Start"
+    QTimer* AutorunTimer = nullptr;  // the countdown, every second
 
     zeitquell::EventClock& eventClock_;
     zeitquell::PerformanceClock clock_;
