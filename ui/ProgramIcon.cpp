@@ -1,13 +1,14 @@
 #include "ProgramIcon.h"
 
 #include "controls/Look.h"
+#include "resources/Pictures.h"
 
 #include <QPixmap>
 
 QIcon ProgramIcon()
 {
     QIcon icon;
-    for (int size : { ZEITQUELL_WINDOW_ICON_SIZES })
-        icon.addPixmap(QPixmap::fromImage(zeitquell::look::ReadPicture(QStringLiteral(":/zeitquell/icon%1.png").arg(size))));
+    for (int size : zeitquell::pictures::WindowIconSizes())
+        icon.addPixmap(QPixmap::fromImage(zeitquell::look::ReadPicture(zeitquell::pictures::WindowIcon(size))));
     return icon;
 }

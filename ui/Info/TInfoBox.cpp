@@ -5,6 +5,7 @@
 #include "controls/TImage/TImage.h"
 #include "controls/TOutButton/TOutButton.h"
 #include "core/CounterSource.h"
+#include "resources/Pictures.h"
 #include "ui/FormSupport.h"
 
 #include <QLabel>
@@ -46,13 +47,13 @@ TInfoBox::TInfoBox(zeitquell::CounterSource& counter, QWidget* parent)
     setFixedSize(350, 273);
     setModal(true);
 
-    Image2 = Designed(new TImage(QStringLiteral(":/zeitquell/texture.png"), this), "Image2");
+    Image2 = Designed(new TImage(zeitquell::pictures::Texture(), this), "Image2");
     Image2->setGeometry(rect());
     Bevel3 = Designed(new TBevel(TBevel::Shape::RaisedBox, this), "Bevel3");
     Bevel3->setGeometry(rect());
     Bevel1 = Designed(new TBevel(TBevel::Shape::LoweredBox, this), "Bevel1");
     Bevel1->setGeometry(25, 15, 306, 200);
-    Image1 = Designed(new TImage(QStringLiteral(":/zeitquell/info.png"), this), "Image1");
+    Image1 = Designed(new TImage(zeitquell::pictures::Info(), this), "Image1");
     Image1->setGeometry(QRect(QPoint(45, 35), Image1->PictureSize()));
 
     Label1 = Designed(MakeLabel(QStringLiteral("Text"), 155, 35, this), "Label1");

@@ -8,6 +8,7 @@
 #include "controls/TPanel/TPanel.h"
 #include "core/PressAge.h"
 #include "core/SpokenTime.h"
+#include "resources/Pictures.h"
 #include "ui/FormSupport.h"
 #include "ui/ProgramIcon.h"
 
@@ -80,7 +81,7 @@ TMainForm::TMainForm(zeitquell::CounterSource& counter, zeitquell::EventClock& e
     SetAccessibleRole(*this, QAccessible::Window);
 
     // Pictures and bevels first: the panels and buttons lie above them.
-    Background = Designed(new TImage(QStringLiteral(":/zeitquell/texture.png"), this), "Background");
+    Background = Designed(new TImage(zeitquell::pictures::Texture(), this), "Background");
     Background->setGeometry(rect());
     Bevel1 = Designed(new TBevel(TBevel::Shape::LoweredBox, this), "Bevel1");
     Bevel1->setGeometry(80, 156, 266, 176);

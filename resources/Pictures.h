@@ -1,0 +1,19 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+
+// The pictures bundled into the program, by the names the windows load
+// them by. Each has a twin at twice the pixels ("@2x") for dense screens.
+namespace zeitquell::pictures {
+
+// The dark blue water texture behind the main window and the info box.
+QString Texture();
+// The time and title beside the info box's text.
+QString Info();
+// The window icon at one of WindowIconSizes().
+QString WindowIcon(int size);
+// The sizes a window carries its icon in, smallest first.
+QList<int> WindowIconSizes();
+
+}  // namespace zeitquell::pictures
