@@ -22,17 +22,8 @@ command -v stress-ng >/dev/null || { echo "stress-ng is missing: run ./test firs
 work=$(mktemp -d)
 source tests/e2e/xsession.sh
 start_x_server "$work"
-load_pid=
-probe_pid=
-end_bench() {
-    [ -n "$load_pid" ] && kill "$load_pid" 2>/dev/null || true
-    [ -n "$probe_pid" ] && kill "$probe_pid" 2>/dev/null || true
-    cleanup
-}
-trap end_bench EXIT
-
 "$build/bench/xpresses" >"$work/presses" &
-probe_pid=$!
+end_at_exit $!
 for _ in $(seq 100); do grep -q '^ready$' "$work/presses" 2>/dev/null && break; sleep 0.05; done
 grep -q '^ready$' "$work/presses" || fail "xpresses did not start"
 "$program" >"$work/app.log" 2>&1 &
@@ -76,11 +67,11 @@ RANDOM=1
 measure idle
 stress-ng --cpu "$(nproc)" --quiet &
 load_pid=$!
+end_at_exit "$load_pid"
 sleep 1
 measure loaded
 kill "$load_pid"
 wait "$load_pid" 2>/dev/null || true
-load_pid=
 
 # The protocol, saved through the protocol window as a user saves it.
 click "$main" 200 50 3

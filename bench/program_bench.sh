@@ -57,14 +57,6 @@ median() {
     sort -g | awk '{v[NR] = $1} END {print v[int((NR + 1) / 2)]}'
 }
 
-# xprobe started the program, so it is no child of this shell: wait for it to go.
-quit_program() {  # WINDOW
-    xdotool windowfocus --sync "$1"
-    xdotool key alt+F4
-    for _ in $(seq 100); do kill -0 "$app_pid" 2>/dev/null || break; sleep 0.05; done
-    kill -0 "$app_pid" 2>/dev/null && fail "the program did not end on Alt+F4"
-    app_pid=
-}
 
 declare -A samples
 add() { samples[$1]+="$2"$'\n'; }
@@ -101,7 +93,7 @@ measure() {  # PREFIX TITLE PROGRAM
     add "${prefix}_rss_running" "$(memory_kb "$app_pid" VmRSS)"
     add "${prefix}_rss_peak" "$(memory_kb "$app_pid" VmHWM)"
     if [ "$prefix" = program ]; then
-        quit_program "$window"
+        quit_with_alt_f4 "$window"
     else
         kill "$app_pid"
         for _ in $(seq 100); do kill -0 "$app_pid" 2>/dev/null || break; sleep 0.05; done

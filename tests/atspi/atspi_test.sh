@@ -26,21 +26,11 @@ fi
 program=$2
 work=$3
 artifacts=$4
-app_pid=
-bus_pid=
-fail() {
-    echo "FAIL: $*" >&2
-    [ -f "$work/app.log" ] && sed 's/^/  program: /' "$work/app.log" >&2
-    exit 1
-}
-end() {
-    [ -n "$app_pid" ] && kill "$app_pid" 2>/dev/null || true
-    [ -n "$bus_pid" ] && kill "$bus_pid" 2>/dev/null || true
-}
-trap end EXIT
+keep_work=1
+source "$here/../support/session.sh"
 
 /usr/libexec/at-spi-bus-launcher --launch-immediately >/dev/null 2>&1 &
-bus_pid=$!
+end_at_exit $!
 for _ in $(seq 100); do
     dbus-send --session --print-reply --dest=org.a11y.Bus /org/a11y/bus org.a11y.Bus.GetAddress >/dev/null 2>&1 && break
     sleep 0.05
@@ -59,12 +49,6 @@ app_pid=$!
 wait "$reader_pid" || fail "see above"
 
 # The program still ends normally.
-main=$(xdotool search --onlyvisible --name '^Zeitquell 1:100$' | head -n1)
-xdotool windowfocus --sync "$main"
-xdotool key alt+F4
-for _ in $(seq 100); do kill -0 "$app_pid" 2>/dev/null || break; sleep 0.05; done
-status=0
-wait "$app_pid" || status=$?
-app_pid=
-[ "$status" -eq 0 ] || fail "the program ended with status $status"
+source "$here/../e2e/xsession.sh"
+quit_with_alt_f4 "$(xdotool search --onlyvisible --name '^Zeitquell 1:100$' | head -n1)"
 echo "atspi: tree, states, press actions, announcements and the German save dialog checked"

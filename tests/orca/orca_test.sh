@@ -33,31 +33,18 @@ fi
 program=$2
 work=$3
 artifacts=$4
-app_pid= bus_pid= wm_pid= orca_pid=
-fail() {
-    echo "FAIL: $*" >&2
-    exit 1
-}
-end() {
-    [ -n "$app_pid" ] && kill "$app_pid" 2>/dev/null || true
-    if [ -n "$orca_pid" ]; then
-        # Reaped, so no zombie named orca keeps the next one from starting.
-        kill "$orca_pid" 2>/dev/null || true
-        wait "$orca_pid" 2>/dev/null || true
-    fi
-    pkill -u "$(id -u)" -f "speech-dispatcher.*$work" 2>/dev/null || true
-    [ -n "$wm_pid" ] && kill "$wm_pid" 2>/dev/null || true
-    [ -n "$bus_pid" ] && kill "$bus_pid" 2>/dev/null || true
-    cp "$work/spoken.txt" "$artifacts/orca-speech.txt" 2>/dev/null || true
-    cp "$work/orca-debug.txt" "$artifacts/orca-debug.txt" 2>/dev/null || true
-}
-trap end EXIT
+keep_work=1
+source "$here/../support/session.sh"
+show_on_failure "$work/orca.out" orca
+# The transcript, and Orca's own log for a failure's reader.
+run_at_exit 'cp "$work/spoken.txt" "$artifacts/orca-speech.txt" 2>/dev/null'
+run_at_exit 'cp "$work/orca-debug.txt" "$artifacts/orca-debug.txt" 2>/dev/null'
 
 # Orca in German, as a German user runs it (./test makes the locale).
 unset LC_ALL
 export LANG=de_DE.UTF-8 XDG_CONFIG_HOME="$HOME/.config" XDG_DATA_HOME="$HOME/.local/share"
 /usr/libexec/at-spi-bus-launcher --launch-immediately >/dev/null 2>&1 &
-bus_pid=$!
+end_at_exit $!
 for _ in $(seq 100); do
     dbus-send --session --print-reply --dest=org.a11y.Bus /org/a11y/bus org.a11y.Bus.GetAddress >/dev/null 2>&1 && break
     sleep 0.05
@@ -65,7 +52,7 @@ done
 gsettings set org.gnome.desktop.a11y.applications screen-reader-enabled true
 gsettings set org.gnome.desktop.interface toolkit-accessibility true
 openbox --sm-disable >/dev/null 2>&1 &
-wm_pid=$!
+end_at_exit $!
 
 # speech-dispatcher, started by Orca, reads the user's configuration: one
 # module, which appends each text it is to say to spoken.txt, and a sound
@@ -93,11 +80,12 @@ if orca.debug.debugFile:
     orca.debug.debugFile.reconfigure(line_buffering=True)
 PY
 orca -u "$work/orca" --debug-file "$work/orca-debug.txt" --disable braille >"$work/orca.out" 2>&1 &
-orca_pid=$!
+# Reaped at the end, so no zombie named orca keeps the next one from starting.
+end_at_exit $!
 for _ in $(seq 200); do [ -s "$work/spoken.txt" ] && break; sleep 0.05; done
 [ -s "$work/spoken.txt" ] || fail "Orca said nothing at its start (see orca-debug.txt)"
 
 QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1 "$program" >"$work/app.log" 2>&1 &
 app_pid=$!
-/usr/bin/python3 "$here/hear.py" "$work/spoken.txt" || exit 1
+/usr/bin/python3 "$here/hear.py" "$work/spoken.txt" || fail "see above"
 echo "orca: what Orca said checked (transcript: orca-speech.txt)"

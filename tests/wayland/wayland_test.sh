@@ -7,20 +7,8 @@ set -euo pipefail
 
 program=$1
 work=$(mktemp -d)
-weston_pid=
-app_pid=
-cleanup() {
-    [ -n "$app_pid" ] && kill "$app_pid" 2>/dev/null || true
-    [ -n "$weston_pid" ] && { kill "$weston_pid" 2>/dev/null || true; wait "$weston_pid" 2>/dev/null || true; }
-    rm -rf "$work"
-}
-trap cleanup EXIT
-fail() {
-    echo "FAIL: $*" >&2
-    [ -f "$work/weston.log" ] && sed 's/^/  weston: /' "$work/weston.log" >&2
-    [ -f "$work/app.log" ] && grep -v '^\[' "$work/app.log" | sed 's/^/  program: /' >&2
-    exit 1
-}
+source "$(dirname "$0")/../support/session.sh"
+show_on_failure "$work/weston.log" weston
 command -v weston >/dev/null || fail "weston is missing (./test installs it)"
 
 export XDG_RUNTIME_DIR="$work/runtime" HOME="$work/home" LC_ALL=C.UTF-8
@@ -29,7 +17,7 @@ chmod 700 "$XDG_RUNTIME_DIR"
 unset DISPLAY
 socket=zeitquell-test
 weston --backend=headless-backend.so --socket="$socket" --idle-time=0 --log="$work/weston.log" &
-weston_pid=$!
+end_at_exit $!
 for _ in $(seq 200); do [ -S "$XDG_RUNTIME_DIR/$socket" ] && break; sleep 0.05; done
 [ -S "$XDG_RUNTIME_DIR/$socket" ] || fail "weston did not start"
 

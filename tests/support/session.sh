@@ -1,0 +1,54 @@
+# Sourced by the scripts that run the real program: its scratch folder, the
+# processes it starts ended with it, and a failure that shows their logs.
+# The caller sets work (a scratch folder) first; it is removed at the end
+# unless keep_work=1 (a script run inside another that owns the folder).
+# app_pid is the program, which a failure's log and the end take care of.
+[ -n "${session_sourced-}" ] && return 0
+session_sourced=1
+
+app_pid=
+ended_at_exit=()
+run_at_exit=()
+logs_on_failure=()
+
+# A process this script started, ended (and reaped) when the script ends.
+end_at_exit() {  # PID
+    ended_at_exit+=("$1")
+}
+
+# A command run at the end, before the processes are ended.
+run_at_exit() {  # COMMAND
+    run_at_exit+=("$1")
+}
+
+# A log whose lines a failure shows, each behind PREFIX.
+show_on_failure() {  # FILE PREFIX
+    logs_on_failure+=("$1" "$2")
+}
+
+finish_session() {
+    local i command
+    for command in "${run_at_exit[@]}"; do
+        eval "$command" || true
+    done
+    [ -n "$app_pid" ] && kill "$app_pid" 2>/dev/null
+    # Last started, first ended: the program before its display server.
+    for ((i = ${#ended_at_exit[@]} - 1; i >= 0; i--)); do
+        kill "${ended_at_exit[i]}" 2>/dev/null || true
+        wait "${ended_at_exit[i]}" 2>/dev/null || true
+    done
+    [ "${keep_work-}" = 1 ] || rm -rf "$work"
+    return 0
+}
+trap finish_session EXIT
+
+fail() {
+    echo "FAIL: $*" >&2
+    local i
+    for ((i = 0; i < ${#logs_on_failure[@]}; i += 2)); do
+        [ -f "${logs_on_failure[i]}" ] && sed "s/^/  ${logs_on_failure[i + 1]}: /" "${logs_on_failure[i]}" >&2
+    done
+    exit 1
+}
+
+show_on_failure "$work/app.log" program
