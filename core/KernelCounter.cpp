@@ -6,6 +6,11 @@ namespace zeitquell {
 
 bool KernelCounter::QueryFrequency(std::int64_t& ticksPerSecond)
 {
+    // The resolution only says whether the clock is there. The counter's unit
+    // is the nanosecond whatever the clock's resolution (how often it moves
+    // on, a nanosecond on any current machine): a coarser clock still counts
+    // in nanoseconds, and taking the resolution for the frequency would
+    // scale every time wrongly.
     timespec resolution {};
     if (clock_getres(CLOCK_BOOTTIME, &resolution) != 0)
         return false;

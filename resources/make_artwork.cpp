@@ -1,8 +1,8 @@
 // Draws the program's artwork: the water texture, the info picture and the
 // seven-segment icon in every size. Run it after changing a drawing and commit
 // what it writes:
-//   cmake --build build/test --target zeitquell_artwork
-//   QT_QPA_PLATFORM=offscreen build/test/resources/zeitquell_artwork resources
+//   cmake --build build/test --target zeitquell_draw_artwork
+//   QT_QPA_PLATFORM=offscreen build/test/resources/zeitquell_draw_artwork resources
 #include <QDir>
 #include <QFile>
 #include <QGuiApplication>
