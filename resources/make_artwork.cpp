@@ -40,7 +40,7 @@ std::vector<Box> IconBoxes()
         int dx, dy, w, h;
     };
     const Segment segments[7] = {
-        { 1, 0, 3, 1 }, { 4, 1, 1, 4 }, { 4, 6, 1, 4 }, { 1, 10, 3, 1 }, { 0, 6, 1, 4 }, { 0, 1, 1, 4 }, { 1, 5, 3, 1 },
+        { 1, 0, 3, 1 }, { 4, 1, 1, 4 }, { 4, 6, 1, 4 }, { 1, 10, 3, 1 }, { 0, 6, 1, 4 }, { 0, 1, 1, 4 }, { 1, 5, 3, 1 }
     };
     // Which of a..g each digit lights.
     const char* one = "0110000";
@@ -77,12 +77,15 @@ QImage IconImage(int size)
 // Sixteen colours, the classic desktop set: the icon uses three of them.
 QImage SixteenColours(const QImage& image)
 {
+    // The palette in its four rows of four.
+    // clang-format off
     const QVector<QRgb> table = {
         qRgb(0, 0, 0), qRgb(128, 0, 0), qRgb(0, 128, 0), qRgb(128, 128, 0),
         qRgb(0, 0, 128), qRgb(128, 0, 128), qRgb(0, 128, 128), qRgb(192, 192, 192),
         qRgb(128, 128, 128), qRgb(255, 0, 0), qRgb(0, 255, 0), qRgb(255, 255, 0),
         qRgb(0, 0, 255), qRgb(255, 0, 255), qRgb(0, 255, 255), qRgb(255, 255, 255),
     };
+    // clang-format on
     return image.convertToFormat(QImage::Format_Indexed8, table, Qt::ThresholdDither);
 }
 
@@ -117,7 +120,7 @@ QImage Texture(int width, int height, int scale = 1)
     const Wave waves[] = {
         { 8, 2.5, 47, 0.3, 0.55 }, { 21, 3.0, 61, 1.7, 0.40 }, { 33, 2.0, 37, 2.9, 0.50 },
         { 46, 3.5, 71, 0.9, 0.35 }, { 58, 2.2, 43, 4.1, 0.55 }, { 71, 2.8, 53, 5.3, 0.40 },
-        { 83, 2.0, 41, 3.3, 0.50 }, { 95, 3.2, 67, 1.1, 0.35 },
+        { 83, 2.0, 41, 3.3, 0.50 }, { 95, 3.2, 67, 1.1, 0.35 }
     };
     for (const Wave& wave : waves) {
         QPainterPath path;

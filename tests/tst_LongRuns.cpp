@@ -59,9 +59,9 @@ void TestLongRuns::longMeasurements_data()
     QTest::addRow("2^32 hundredths wraps to zero") << qint64(1'000'000'000) << wrap << QByteArray("00:00:00,00");
     QTest::addRow("past the wrap") << qint64(1'000'000'000) << wrap + 150 << QByteArray("00:00:01,50");
     QTest::addRow("two wraps, odd frequency") << qint64(3'579'545) << 2 * wrap + 6000 << QByteArray("00:01:00,00");
-    QTest::addRow("a century") << qint64(1'000'000'000) << 100 * year
-                               << QByteArray::fromStdString(zeitquell::FormatHundredths(
-                                      static_cast<std::uint32_t>(100 * year)));
+    const qint64 century = 100 * year;
+    QTest::addRow("a century") << qint64(1'000'000'000) << century
+                               << QByteArray::fromStdString(zeitquell::FormatHundredths(std::uint32_t(century)));
 }
 
 void TestLongRuns::longMeasurements()

@@ -32,7 +32,7 @@ namespace {
 
 const char* const kSession[] = {
     "--- Start ---", "00:00:03,27 (Zw.Z. 1)", "00:00:05,80 (Stop)", "--- Reset ---", "",
-    "Autostart-Sequenz eingeleitet", "--- Start ---",
+    "Autostart-Sequenz eingeleitet", "--- Start ---"
 };
 const QByteArray kSessionBytes = "--- Start ---\r\n00:00:03,27 (Zw.Z. 1)\r\n00:00:05,80 (Stop)\r\n--- Reset ---\r\n\r\n"
                                  "Autostart-Sequenz eingeleitet\r\n--- Start ---\r\n";
@@ -271,6 +271,7 @@ void TestProtocolFile::savesOrFailsWithItsReason_data()
     const QString name256 = QString(252, u'b') + QStringLiteral(".txt");
     const QString longPath = (QString(200, u'd') + u'/').repeated(21) + QStringLiteral("lauf.txt");
 
+    // clang-format off
     // Through a temporary file, renamed over the old one.
     QTest::addRow("new file") << "" << "new.txt" << "new.txt" << "new" << "";
     QTest::addRow("over a file") << "" << "plain.txt" << "plain.txt" << "replaced" << "";
@@ -323,6 +324,7 @@ void TestProtocolFile::savesOrFailsWithItsReason_data()
     QTest::addRow("missing folder") << "" << "nowhere/protocol.txt" << "" << "" << "existiert nicht";
     QTest::addRow("path under a regular file") << "" << "plain.txt/protocol.txt" << "" << "" << "ist eine Datei, kein Ordner";
     QTest::addRow("folder as target") << "" << "folder" << "" << "" << "Das Ziel ist ein Ordner";
+    // clang-format on
 }
 
 void TestProtocolFile::savesOrFailsWithItsReason()

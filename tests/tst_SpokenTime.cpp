@@ -23,6 +23,7 @@ void TestSpokenTime::timesInWords_data()
     QTest::addColumn<quint32>("hundredths");
     QTest::addColumn<QString>("spoken");
 
+    // clang-format off
     QTest::addRow("zero") << 0u << "0 Sekunden";
     QTest::addRow("hundredths below ten keep their zero") << 5u << "0 Sekunden 05";
     QTest::addRow("one second") << 100u << "1 Sekunde";
@@ -32,6 +33,7 @@ void TestSpokenTime::timesInWords_data()
     QTest::addRow("hours keep the minutes between") << 720300u << "2 Stunden 0 Minuten 3 Sekunden";
     QTest::addRow("one hour") << 360000u << "1 Stunde 0 Minuten 0 Sekunden";
     QTest::addRow("the largest") << 0xFFFFFFFFu << "11930 Stunden 27 Minuten 52 Sekunden 95";
+    // clang-format on
 }
 
 void TestSpokenTime::timesInWords()
@@ -45,6 +47,7 @@ void TestSpokenTime::protocolLines_data()
     QTest::addColumn<QString>("line");
     QTest::addColumn<QString>("spoken");
 
+    // clang-format off
     QTest::addRow("split") << "00:00:03,27 (Zw.Z. 1)" << "Zwischenzeit 1: 3 Sekunden 27";
     QTest::addRow("split past 16 bits") << "01:00:00,05 (Zw.Z. 70000)" << "Zwischenzeit 70000: 1 Stunde 0 Minuten 0 Sekunden 05";
     QTest::addRow("stop") << "00:00:05,80 (Stop)" << "Stopp: 5 Sekunden 80";
@@ -55,6 +58,7 @@ void TestSpokenTime::protocolLines_data()
     QTest::addRow("auto-start") << "Autostart-Sequenz eingeleitet" << "Autostart-Sequenz eingeleitet";
     QTest::addRow("not a time: left as it is") << "00:0:03,27 (Stop)" << "00:0:03,27 (Stop)";
     QTest::addRow("not a split number: left as it is") << "00:00:03,27 (Zw.Z. x)" << "00:00:03,27 (Zw.Z. x)";
+    // clang-format on
 }
 
 void TestSpokenTime::protocolLines()

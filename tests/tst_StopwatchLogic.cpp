@@ -98,6 +98,7 @@ void TestStopwatchLogic::states_data()
     QTest::addColumn<bool>("timer1");
     QTest::addColumn<bool>("autorunTimer");
 
+    // clang-format off
     // Ready, Running and Paused, each with and without the countdown overlay.
     QTest::addRow("ready at start-up") << QStringList {} << true << false << false << true << false << false;
     QTest::addRow("running") << QStringList { "start" } << false << true << true << false << true << false;
@@ -119,6 +120,7 @@ void TestStopwatchLogic::states_data()
     QTest::addRow("start ends countdown") << QStringList { "auto", "start" } << false << true << true << false << true << false;
     QTest::addRow("reset keeps countdown")
         << QStringList { "start", "auto", "reset" } << true << false << false << true << false << true;
+    // clang-format on
 }
 
 void TestStopwatchLogic::states()
@@ -155,6 +157,7 @@ void TestStopwatchLogic::recordsTheTimeOfThePress_data()
     QTest::addColumn<QString>("display");  // the time display afterwards
     QTest::addColumn<QString>("shot");     // the split display afterwards
 
+    // clang-format off
     QTest::addRow("stop behind a late tick") << QStringList { "start", "+300", "~7", "stop" }
                                              << "00:00:03,07 (Stop)" << "00:00:03,07" << "--------------";
     QTest::addRow("stop before any refresh") << QStringList { "start", "~512", "stop" }
@@ -204,6 +207,7 @@ void TestStopwatchLogic::recordsTheTimeOfThePress_data()
     QTest::addRow("paused, a split is the Stop's time whatever its press")
         << QStringList { "start", "~100", "stop<10", "~500", "split<300" } << "00:00:00,90 (Zw.Z. 1)"
         << "00:00:00,90" << "1: 00:00:00,90";
+    // clang-format on
 }
 
 void TestStopwatchLogic::recordsTheTimeOfThePress()
@@ -328,6 +332,7 @@ void TestStopwatchLogic::announcesWhatHappened_data()
     QTest::addColumn<QStringList>("steps");
     QTest::addColumn<QStringList>("said");
 
+    // clang-format off
     QTest::addRow("start, split, stop, reset")
         << QStringList { "start", "+213", "split", "+6327", "stop<0", "reset" }
         << QStringList { "Gestartet", "Zwischenzeit 1: 2 Sekunden 13", "Gestoppt: 1 Minute 5 Sekunden 40", "Zurückgesetzt" };
@@ -340,6 +345,7 @@ void TestStopwatchLogic::announcesWhatHappened_data()
     QTest::addRow("the countdown") << QStringList { "auto", "tick", "tick", "tick", "tick", "tick", "+100", "+100" }
                                    << QStringList { "Start in 5 Sekunden", "Start in 4 Sekunden", "Start in 3 Sekunden",
                                           "Start in 2 Sekunden", "Start in 1 Sekunde", "Gestartet" };
+    // clang-format on
 }
 
 void TestStopwatchLogic::announcesWhatHappened()

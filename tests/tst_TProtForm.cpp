@@ -32,7 +32,7 @@ namespace {
 // Start, a split, Stop, Reset and an auto-start, as the stopwatch writes them.
 const QList<QByteArray> kSession = {
     "--- Start ---", "00:00:03,27 (Zw.Z. 1)", "00:00:05,80 (Stop)", "--- Reset ---", "",
-    "Autostart-Sequenz eingeleitet", "--- Start ---",
+    "Autostart-Sequenz eingeleitet", "--- Start ---"
 };
 
 QByteArray ReadAll(const QString& path)
