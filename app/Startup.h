@@ -5,7 +5,7 @@
 namespace zeitquell {
 class CounterSource;
 class EventClock;
-}
+}  // namespace zeitquell
 
 // Chooses how the program talks to the display; call before the application
 // object exists.

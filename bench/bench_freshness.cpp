@@ -83,7 +83,8 @@ int main(int argc, char** argv)
     QObject::connect(&sampler, &QTimer::timeout, [&]() {
         const std::int64_t now = counter.Now();
         ages.push_back(double(now - counter.lastRead) / 1e6);
-        const std::int64_t shown = ShownHundredths(main.findChild<TPanel*>(QStringLiteral("TimePanel"))->Text()) * 10'000'000;
+        const std::int64_t shown
+            = ShownHundredths(main.findChild<TPanel*>(QStringLiteral("TimePanel"))->Text()) * 10'000'000;
         lags.push_back(double(now - startTicks - shown) / 1e6);
         sampler.start(int(random() % 17) + 1);
     });

@@ -26,10 +26,18 @@ std::vector<std::string> SessionLines()
     for (int n = 0; n < kLines; ++n) {
         const auto time = zeitquell::FormatHundredths(static_cast<std::uint32_t>(n) * 37);
         switch (n % 4) {
-        case 0: lines.push_back("--- Start ---"); break;
-        case 1: lines.push_back(time + " (Zw.Z. " + std::to_string(n % 30000) + ")"); break;
-        case 2: lines.push_back(time + " (Stop)"); break;
-        default: lines.push_back(n % 8 == 3 ? "--- Reset ---" : ""); break;
+        case 0:
+            lines.push_back("--- Start ---");
+            break;
+        case 1:
+            lines.push_back(time + " (Zw.Z. " + std::to_string(n % 30000) + ")");
+            break;
+        case 2:
+            lines.push_back(time + " (Stop)");
+            break;
+        default:
+            lines.push_back(n % 8 == 3 ? "--- Reset ---" : "");
+            break;
         }
     }
     return lines;
@@ -79,8 +87,8 @@ void SaveMillionLines(benchmark::State& state)
         if (!form.SaveTo(path))
             state.SkipWithError("save failed");
     }
-    state.counters["MB/s"] = benchmark::Counter(double(QFileInfo(path).size()) / 1e6,
-        benchmark::Counter::kIsIterationInvariantRate);
+    state.counters["MB/s"]
+        = benchmark::Counter(double(QFileInfo(path).size()) / 1e6, benchmark::Counter::kIsIterationInvariantRate);
 }
 BENCHMARK(SaveMillionLines)->Unit(benchmark::kMillisecond)->Iterations(5);
 

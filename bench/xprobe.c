@@ -75,8 +75,8 @@ static int launch(xcb_connection_t* c, xcb_screen_t* screen, const char* name, c
     while ((event = xcb_wait_for_event(c))) {
         int type = event->response_type & 0x7f;
         if (type == XCB_CREATE_NOTIFY) {
-            xcb_damage_create(c, xcb_generate_id(c), ((xcb_create_notify_event_t*)event)->window,
-                XCB_DAMAGE_REPORT_LEVEL_NON_EMPTY);
+            xcb_damage_create(
+                c, xcb_generate_id(c), ((xcb_create_notify_event_t*)event)->window, XCB_DAMAGE_REPORT_LEVEL_NON_EMPTY);
             xcb_flush(c);
         } else if (type == XCB_MAP_NOTIFY && window == XCB_NONE) {
             xcb_window_t candidate = ((xcb_map_notify_event_t*)event)->window;

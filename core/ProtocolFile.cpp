@@ -97,7 +97,7 @@ struct Target {
     std::string path;
     bool exists = false;
     Descriptor handle;
-    struct stat status {};
+    struct stat status { };
 };
 
 // Follows links at the end of path until it names something that is no
@@ -105,7 +105,7 @@ struct Target {
 int FollowLinks(std::string& path)
 {
     for (int followed = 0; followed <= kMostLinks; ++followed) {
-        struct stat status {};
+        struct stat status { };
         if (lstat(path.c_str(), &status) != 0)
             return errno == ENOENT ? 0 : errno;
         if (!S_ISLNK(status.st_mode))
@@ -140,7 +140,7 @@ int FindTarget(const std::string& given, Target& target)
 // The kernel's own files: writing there changes the running system.
 bool OnKernelFileSystem(int fd)
 {
-    struct statfs system {};
+    struct statfs system { };
     if (fstatfs(fd, &system) != 0)
         return false;
     switch (static_cast<unsigned long>(system.f_type)) {
@@ -179,7 +179,7 @@ std::string WhyNotAFile(const Target& target, const std::string& given)
 // nor written over; empty when it may be.
 std::string WhyLocked(const Target& target)
 {
-    struct statx attributes {};
+    struct statx attributes { };
     if (statx(target.handle.Get(), "", AT_EMPTY_PATH, STATX_BASIC_STATS, &attributes) != 0)
         return {};
     const auto flags = attributes.stx_attributes & attributes.stx_attributes_mask;
@@ -194,7 +194,7 @@ std::string WhyLocked(const Target& target)
 std::string NotAFolder(const std::string& path)
 {
     for (std::string part = Folder(path); part != "/" && part != "."; part = Folder(part)) {
-        struct stat status {};
+        struct stat status { };
         if (stat(part.c_str(), &status) != 0)
             continue;
         if (!S_ISDIR(status.st_mode))
@@ -290,7 +290,8 @@ std::set<std::string> AttributeNames(const std::string& path, int fd)
     if (size <= 0)
         return names;
     std::vector<char> list(std::size_t(size) + 1);
-    const ssize_t got = fd >= 0 ? flistxattr(fd, list.data(), list.size()) : listxattr(path.c_str(), list.data(), list.size());
+    const ssize_t got
+        = fd >= 0 ? flistxattr(fd, list.data(), list.size()) : listxattr(path.c_str(), list.data(), list.size());
     for (ssize_t at = 0; at < got; at += ssize_t(std::strlen(list.data() + at)) + 1)
         names.insert(list.data() + at);
     return names;
@@ -323,12 +324,13 @@ bool CopyAttributes(const Target& target, int to)
 bool CarryOver(const Target& target, int to)
 {
     const struct stat& old = target.status;
-    struct stat now {};
+    struct stat now { };
     if (fstat(to, &now) != 0)
         return false;
     // Owner and group first: changing them clears a setgid bit.
     if ((now.st_uid != old.st_uid || now.st_gid != old.st_gid)
-        && fchown(to, now.st_uid != old.st_uid ? old.st_uid : uid_t(-1), now.st_gid != old.st_gid ? old.st_gid : gid_t(-1))
+        && fchown(
+               to, now.st_uid != old.st_uid ? old.st_uid : uid_t(-1), now.st_gid != old.st_gid ? old.st_gid : gid_t(-1))
             != 0)
         return false;
     if (fchmod(to, old.st_mode & 07777) != 0 || !CopyAttributes(target, to) || fstat(to, &now) != 0)
@@ -407,7 +409,7 @@ int Reserve(int fd, off_t size, off_t oldSize)
         if (error == 0)
             return 0;
     }
-    struct stat now {};
+    struct stat now { };
     if (fstat(fd, &now) == 0 && now.st_size > oldSize)
         ftruncate(fd, oldSize);
     return error;
@@ -421,7 +423,7 @@ Outcome WriteInPlace(const ProtocolStore& lines, const Target& target)
         file = Descriptor(open(target.path.c_str(), kFlags));
     if (!file)
         return { errno };
-    struct stat now {};
+    struct stat now { };
     if (fstat(file.Get(), &now) != 0)
         return { errno };
     if (!S_ISREG(now.st_mode) || now.st_dev != target.status.st_dev || now.st_ino != target.status.st_ino)

@@ -39,9 +39,8 @@ std::vector<Box> IconBoxes()
     struct Segment {
         int dx, dy, w, h;
     };
-    const Segment segments[7] = {
-        { 1, 0, 3, 1 }, { 4, 1, 1, 4 }, { 4, 6, 1, 4 }, { 1, 10, 3, 1 }, { 0, 6, 1, 4 }, { 0, 1, 1, 4 }, { 1, 5, 3, 1 }
-    };
+    const Segment segments[7] = { { 1, 0, 3, 1 }, { 4, 1, 1, 4 }, { 4, 6, 1, 4 }, { 1, 10, 3, 1 }, { 0, 6, 1, 4 },
+        { 0, 1, 1, 4 }, { 1, 5, 3, 1 } };
     // Which of a..g each digit lights.
     const char* one = "0110000";
     const char* zero = "1111110";
@@ -117,11 +116,9 @@ QImage Texture(int width, int height, int scale = 1)
     struct Wave {
         double baseline, amplitude, wavelength, phase, alpha;
     };
-    const Wave waves[] = {
-        { 8, 2.5, 47, 0.3, 0.55 }, { 21, 3.0, 61, 1.7, 0.40 }, { 33, 2.0, 37, 2.9, 0.50 },
-        { 46, 3.5, 71, 0.9, 0.35 }, { 58, 2.2, 43, 4.1, 0.55 }, { 71, 2.8, 53, 5.3, 0.40 },
-        { 83, 2.0, 41, 3.3, 0.50 }, { 95, 3.2, 67, 1.1, 0.35 }
-    };
+    const Wave waves[] = { { 8, 2.5, 47, 0.3, 0.55 }, { 21, 3.0, 61, 1.7, 0.40 }, { 33, 2.0, 37, 2.9, 0.50 },
+        { 46, 3.5, 71, 0.9, 0.35 }, { 58, 2.2, 43, 4.1, 0.55 }, { 71, 2.8, 53, 5.3, 0.40 }, { 83, 2.0, 41, 3.3, 0.50 },
+        { 95, 3.2, 67, 1.1, 0.35 } };
     for (const Wave& wave : waves) {
         QPainterPath path;
         for (int step = -2 * scale; step <= (width + 2) * scale; ++step) {
@@ -188,8 +185,10 @@ int main(int argc, char** argv)
     for (int scale : { 1, 2 }) {
         const QString suffix = scale == 1 ? QStringLiteral(".png") : QStringLiteral("@2x.png");
         ok = Save(Texture(100, 100, scale).convertToFormat(QImage::Format_RGB888),
-                 out.filePath(QStringLiteral("texture") + suffix)) && ok;
-        ok = Save(InfoPicture(scale).convertToFormat(QImage::Format_RGB888), out.filePath(QStringLiteral("info") + suffix))
+                 out.filePath(QStringLiteral("texture") + suffix))
+            && ok;
+        ok = Save(InfoPicture(scale).convertToFormat(QImage::Format_RGB888),
+                 out.filePath(QStringLiteral("info") + suffix))
             && ok;
     }
     for (int size : { ZEITQUELL_ICON_SIZES })

@@ -1,5 +1,5 @@
-#include "FakeCounter.h"
 #include "Controls.h"
+#include "FakeCounter.h"
 #include "controls/Accessibility/Accessibility.h"
 #include "controls/TOutButton/TOutButton.h"
 #include "controls/TPanel/TPanel.h"
@@ -61,7 +61,8 @@ void TestAccessibility::mainWindowTree()
         QCOMPARE(window->child(i)->parent(), window);
         order << window->child(i)->text(QAccessible::Name);
     }
-    QCOMPARE(order, QStringLiteral("00:00:00,00|keine Zwischenzeit|Start|Auto-Start|Stop|Zwischenzeit|Reset").split(u'|'));
+    QCOMPARE(
+        order, QStringLiteral("00:00:00,00|keine Zwischenzeit|Start|Auto-Start|Stop|Zwischenzeit|Reset").split(u'|'));
 
     for (const char* caption : { "Start", "Auto-Start", "Stop", "Zwischenzeit", "Reset" }) {
         QAccessibleInterface* button = FindChild(window, QAccessible::Button, QString::fromLatin1(caption));
@@ -88,8 +89,8 @@ void TestAccessibility::countdownIsReadInWords()
     main.AutorunClick();
     QCOMPARE(Control<TPanel>(main, "ShotPanel")->Text(), QStringLiteral("55555555555555"));
     QCOMPARE(split->text(QAccessible::Name), QStringLiteral("Start in 5 Sekunden"));
-    for (const char* spoken : { "Start in 4 Sekunden", "Start in 3 Sekunden", "Start in 2 Sekunden", "Start in 1 Sekunde",
-             "Countdown abgelaufen" }) {
+    for (const char* spoken : { "Start in 4 Sekunden", "Start in 3 Sekunden", "Start in 2 Sekunden",
+             "Start in 1 Sekunde", "Countdown abgelaufen" }) {
         main.AutorunTimerTimer();
         QCOMPARE(split->text(QAccessible::Name), QString::fromUtf8(spoken));
     }
@@ -133,7 +134,8 @@ void TestAccessibility::protocolWindowButtons()
     for (int i = 0; i < window->childCount(); ++i)
         order << window->child(i)->text(QAccessible::Name);
     QCOMPARE(order, QStringLiteral("Protokoll|Speichern...|Löschen|Schließen").split(u'|'));
-    for (const QString& caption : { QStringLiteral("Speichern..."), QStringLiteral("Löschen"), QStringLiteral("Schließen") })
+    for (const QString& caption :
+        { QStringLiteral("Speichern..."), QStringLiteral("Löschen"), QStringLiteral("Schließen") })
         QVERIFY2(FindChild(window, QAccessible::Button, caption), qPrintable(caption));
 
     // Read as words where the line reads badly.
@@ -145,7 +147,9 @@ void TestAccessibility::protocolWindowButtons()
     QStringList rows;
     for (int row = 0; row < 4; ++row)
         rows << list->child(row)->text(QAccessible::Name);
-    QCOMPARE(rows, QStringLiteral("--- Start ---|Zwischenzeit 1: 3 Sekunden 27|Stopp: 1 Minute 5 Sekunden 40|Leerzeile").split(u'|'));
+    QCOMPARE(rows,
+        QStringLiteral("--- Start ---|Zwischenzeit 1: 3 Sekunden 27|Stopp: 1 Minute 5 Sekunden 40|Leerzeile")
+            .split(u'|'));
 
     QAccessibleInterface* close = FindChild(window, QAccessible::Button, QStringLiteral("Schließen"));
     close->actionInterface()->doAction(QAccessibleActionInterface::pressAction());

@@ -19,10 +19,14 @@ constexpr int kLines = 1'000'000;
 std::string LineNumber(int n)
 {
     switch (n % 4) {
-    case 0: return "--- Start ---";
-    case 1: return zeitquell::FormatHundredths(static_cast<std::uint32_t>(n) * 7) + " (Zw.Z. " + std::to_string(n) + ")";
-    case 2: return "";
-    default: return zeitquell::FormatHundredths(static_cast<std::uint32_t>(n) * 13) + " (Stop)";
+    case 0:
+        return "--- Start ---";
+    case 1:
+        return zeitquell::FormatHundredths(static_cast<std::uint32_t>(n) * 7) + " (Zw.Z. " + std::to_string(n) + ")";
+    case 2:
+        return "";
+    default:
+        return zeitquell::FormatHundredths(static_cast<std::uint32_t>(n) * 13) + " (Stop)";
     }
 }
 

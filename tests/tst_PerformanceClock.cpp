@@ -80,10 +80,10 @@ void TestPerformanceClock::readsExactHundredths_data()
     // show 100 000.12... hundredths after 1000 s.
     QTest::addRow("odd frequency, 1000 s") << qint64(3'579'545) << qint64(3'579'545'000) << 100'000u;
     QTest::addRow("odd frequency, just under 1000 s") << qint64(3'579'545) << qint64(3'579'544'999) << 99'999u;
-    QTest::addRow("odd frequency, a year")
-        << qint64(3'579'545) << qint64(3'579'545) * 31'536'000 << 3'153'600'000u;
+    QTest::addRow("odd frequency, a year") << qint64(3'579'545) << qint64(3'579'545) * 31'536'000 << 3'153'600'000u;
     QTest::addRow("slowest frequency") << qint64(101) << qint64(101) << 100u;
-    QTest::addRow("counter before start truncates toward zero") << qint64(1'000'000'000) << qint64(-15'000'000) << 0xFFFFFFFFu;
+    QTest::addRow("counter before start truncates toward zero")
+        << qint64(1'000'000'000) << qint64(-15'000'000) << 0xFFFFFFFFu;
 }
 
 void TestPerformanceClock::readsExactHundredths()

@@ -30,10 +30,8 @@
 
 namespace {
 
-const char* const kSession[] = {
-    "--- Start ---", "00:00:03,27 (Zw.Z. 1)", "00:00:05,80 (Stop)", "--- Reset ---", "",
-    "Autostart-Sequenz eingeleitet", "--- Start ---"
-};
+const char* const kSession[] = { "--- Start ---", "00:00:03,27 (Zw.Z. 1)", "00:00:05,80 (Stop)", "--- Reset ---", "",
+    "Autostart-Sequenz eingeleitet", "--- Start ---" };
 const QByteArray kSessionBytes = "--- Start ---\r\n00:00:03,27 (Zw.Z. 1)\r\n00:00:05,80 (Stop)\r\n--- Reset ---\r\n\r\n"
                                  "Autostart-Sequenz eingeleitet\r\n--- Start ---\r\n";
 const QByteArray kOldBytes = "keep me\r\n";
@@ -103,7 +101,7 @@ QMap<QString, QByteArray> Snapshot(const QString& folder, const QString& prefix 
     const QDir dir(folder);
     for (const QString& name : dir.entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System)) {
         const QString path = dir.filePath(name);
-        struct stat status {};
+        struct stat status { };
         if (lstat(Encoded(path).constData(), &status) != 0)
             continue;
         const QString key = prefix + name;
@@ -170,8 +168,9 @@ zeitquell::ProtocolSave SaveAsNobody(const QString& program, const QString& path
     environment.insert(QString::fromLatin1(kSaveAsUser), path);
     environment.insert(QStringLiteral("ASAN_OPTIONS"), QStringLiteral("detect_leaks=0"));
     asUser.setProcessEnvironment(environment);
-    asUser.start(QStringLiteral("setpriv"), { QStringLiteral("--reuid=65534"), QStringLiteral("--regid=65534"),
-        QStringLiteral("--clear-groups"), QStringLiteral("--"), program });
+    asUser.start(QStringLiteral("setpriv"),
+        { QStringLiteral("--reuid=65534"), QStringLiteral("--regid=65534"), QStringLiteral("--clear-groups"),
+            QStringLiteral("--"), program });
     if (!asUser.waitForFinished(60'000) || asUser.exitStatus() != QProcess::NormalExit)
         return { false, "the unprivileged run did not finish" };
     const QByteArray said = asUser.readAllStandardOutput().trimmed();
@@ -408,8 +407,7 @@ void TestProtocolFile::savesOrFailsWithItsReason()
             // Filled to the last block.
             QFile filler(dir.filePath(QStringLiteral("mnt/filler")));
             QVERIFY(filler.open(QIODevice::WriteOnly | QIODevice::Unbuffered));
-            while (filler.write(QByteArray(512, 'f')) == 512) {
-            }
+            while (filler.write(QByteArray(512, 'f')) == 512) { }
         }
     } else if (setup == u"append-only") {
         if (!SetInodeFlag(dir.filePath(QStringLiteral("plain.txt")), FS_APPEND_FL, true))
@@ -465,7 +463,7 @@ void TestProtocolFile::savesOrFailsWithItsReason()
 
     const QMap<QString, QByteArray> before = Snapshot(dir.path());
     const auto inode = [&dir](const QString& name) {
-        struct stat status {};
+        struct stat status { };
         return stat(Encoded(dir.filePath(name)).constData(), &status) == 0 ? status.st_ino : ino_t(0);
     };
     QList<ino_t> inodesBefore;

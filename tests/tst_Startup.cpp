@@ -1,6 +1,6 @@
-#include "FakeCounter.h"
-#include "EventLoopHelpers.h"
 #include "Controls.h"
+#include "EventLoopHelpers.h"
+#include "FakeCounter.h"
 #include "app/Startup.h"
 #include "app/ZeitquellApplication.h"
 #include "ui/List/TProtForm.h"

@@ -15,10 +15,7 @@ using zeitquell::Timer;
 namespace {
 
 struct Stopwatch {
-    Stopwatch()
-    {
-        clock.Initialise();
-    }
+    Stopwatch() { clock.Initialise(); }
 
     // Runs operations by name; "+N" lets N hundredths pass and refreshes the
     // display, as Timer1 does while the watch runs; "~N" lets them pass with
@@ -153,9 +150,9 @@ void TestStopwatchLogic::pausesRemovedOverManyStopStartPairs()
 void TestStopwatchLogic::recordsTheTimeOfThePress_data()
 {
     QTest::addColumn<QStringList>("steps");
-    QTest::addColumn<QString>("line");     // the protocol's last line
+    QTest::addColumn<QString>("line");  // the protocol's last line
     QTest::addColumn<QString>("display");  // the time display afterwards
-    QTest::addColumn<QString>("shot");     // the split display afterwards
+    QTest::addColumn<QString>("shot");  // the split display afterwards
 
     // clang-format off
     QTest::addRow("stop behind a late tick") << QStringList { "start", "+300", "~7", "stop" }

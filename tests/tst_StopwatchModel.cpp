@@ -1,8 +1,8 @@
 // Seeded random runs of the stopwatch against a small model of its state
 // table, checked after every step. A failure names its seed and step, and
 // ZEITQUELL_MODEL_SEED=<seed> replays just that run.
-#include "RecordingOutputs.h"
 #include "FakeCounter.h"
+#include "RecordingOutputs.h"
 #include "core/FormatHundredths.h"
 #include "core/PerformanceClock.h"
 #include "core/StopwatchLogic.h"
@@ -40,8 +40,8 @@ struct Model {
 
     std::uint32_t Hundredths(std::int64_t frequency) const
     {
-        return static_cast<std::uint32_t>(static_cast<std::uint64_t>(runningTicks / frequency * 100
-            + runningTicks % frequency * 100 / frequency));
+        return static_cast<std::uint32_t>(
+            static_cast<std::uint64_t>(runningTicks / frequency * 100 + runningTicks % frequency * 100 / frequency));
     }
 
     void Start()
@@ -61,7 +61,8 @@ struct Step {
 
 const char* Name(Step::Kind kind)
 {
-    static const char* names[] = { "Start", "Stop", "Reset", "Split", "AutoStart", "CountdownTick", "Refresh", "Advance" };
+    static const char* names[]
+        = { "Start", "Stop", "Reset", "Split", "AutoStart", "CountdownTick", "Refresh", "Advance" };
     return names[kind];
 }
 
@@ -115,10 +116,18 @@ QString TestStopwatchModel::RunSeed(std::uint32_t seed, int steps)
         if (step.kind == Step::Advance) {
             // From a tick to hours, most of them around a refresh period.
             switch (random() % 4) {
-            case 0: step.ticks = static_cast<std::int64_t>(random() % 3); break;
-            case 1: step.ticks = static_cast<std::int64_t>(random() % (frequency / 10 + 1)); break;
-            case 2: step.ticks = static_cast<std::int64_t>(random() % (frequency * 60)); break;
-            default: step.ticks = static_cast<std::int64_t>(random() % (frequency * 36'000)); break;
+            case 0:
+                step.ticks = static_cast<std::int64_t>(random() % 3);
+                break;
+            case 1:
+                step.ticks = static_cast<std::int64_t>(random() % (frequency / 10 + 1));
+                break;
+            case 2:
+                step.ticks = static_cast<std::int64_t>(random() % (frequency * 60));
+                break;
+            default:
+                step.ticks = static_cast<std::int64_t>(random() % (frequency * 36'000));
+                break;
             }
         }
 
@@ -148,8 +157,9 @@ QString TestStopwatchModel::RunSeed(std::uint32_t seed, int steps)
         case Step::Split: {
             logic.Split();
             // Running: the time at the press. Paused: the Stop's time.
-            const std::string time = model.state == State::Running ? zeitquell::FormatHundredths(model.Hundredths(frequency))
-                                                                   : model.timePanel;
+            const std::string time = model.state == State::Running
+                ? zeitquell::FormatHundredths(model.Hundredths(frequency))
+                : model.timePanel;
             ++model.splits;
             model.shotPanel = std::to_string(model.splits) + ": " + time;
             model.protocol.push_back(time + " (Zw.Z. " + std::to_string(model.splits) + ")");
@@ -221,7 +231,8 @@ void TestStopwatchModel::randomRunsAgreeWithModel()
     }
     for (std::uint32_t seed = 1; seed <= 3000; ++seed) {
         const QString failure = RunSeed(seed, 400);
-        QVERIFY2(failure.isEmpty(), qPrintable(failure + QStringLiteral(" (replay: ZEITQUELL_MODEL_SEED=%1)").arg(seed)));
+        QVERIFY2(
+            failure.isEmpty(), qPrintable(failure + QStringLiteral(" (replay: ZEITQUELL_MODEL_SEED=%1)").arg(seed)));
     }
 }
 

@@ -1,8 +1,8 @@
-#include "FakeCounter.h"
 #include "Controls.h"
+#include "FakeCounter.h"
 #include "MouseEvents.h"
-#include "controls/TOutButton/TOutButton.h"
 #include "controls/TImage/TImage.h"
+#include "controls/TOutButton/TOutButton.h"
 #include "ui/Info/TInfoBox.h"
 
 #include <QLabel>
@@ -44,7 +44,8 @@ void TestTInfoBox::labelsAfterCreationShowAndTick()
     QCOMPARE(Control<QLabel>(box, "Label5")->text(), QStringLiteral("Frequenz: "));
 
     box.show();
-    QCOMPARE(Control<QLabel>(box, "Label1")->text(), QStringLiteral("Zeitquell 1:100\nby Merlaut\nTimer:\nPerformance Counter"));
+    QCOMPARE(Control<QLabel>(box, "Label1")->text(),
+        QStringLiteral("Zeitquell 1:100\nby Merlaut\nTimer:\nPerformance Counter"));
     QCOMPARE(Control<QLabel>(box, "Label5")->text(), QStringLiteral("Aktuelle Position: 5000000000123"));
 
     // Ticks re-read the counter whether the box is shown or not; hidden, the

@@ -1,6 +1,6 @@
-#include "FakeCounter.h"
-#include "EventLoopHelpers.h"
 #include "Controls.h"
+#include "EventLoopHelpers.h"
+#include "FakeCounter.h"
 #include "MouseEvents.h"
 #include "controls/TOutButton/TOutButton.h"
 #include "controls/TPanel/TPanel.h"
@@ -325,12 +325,14 @@ void TestTMainForm::contextMenuOnlyOnTimeDisplay()
 
     main.show();
     QVERIFY(QTest::qWaitForWindowExposed(&main));
-    for (QWidget* elsewhere : std::initializer_list<QWidget*> { Control<TPanel>(main, "ShotPanel"), Control<TOutButton>(main, "Start"), &main }) {
+    for (QWidget* elsewhere : std::initializer_list<QWidget*> {
+             Control<TPanel>(main, "ShotPanel"), Control<TOutButton>(main, "Start"), &main }) {
         QContextMenuEvent event(QContextMenuEvent::Mouse, QPoint(5, 5), elsewhere->mapToGlobal(QPoint(5, 5)));
         QCoreApplication::sendEvent(elsewhere, &event);
         QVERIFY(!Control<QMenu>(main, "PopupMenu1")->isVisible());
     }
-    QContextMenuEvent onDisplay(QContextMenuEvent::Mouse, QPoint(50, 40), Control<TPanel>(main, "TimePanel")->mapToGlobal(QPoint(50, 40)));
+    QContextMenuEvent onDisplay(
+        QContextMenuEvent::Mouse, QPoint(50, 40), Control<TPanel>(main, "TimePanel")->mapToGlobal(QPoint(50, 40)));
     QCoreApplication::sendEvent(Control<TPanel>(main, "TimePanel"), &onDisplay);
     QTRY_VERIFY(Control<QMenu>(main, "PopupMenu1")->isVisible());
     Control<QMenu>(main, "PopupMenu1")->close();
@@ -384,7 +386,8 @@ void TestTMainForm::secondAutoStartKeepsCountdownPhase()
     QTRY_VERIFY_WITH_TIMEOUT(Control<QTimer>(main, "AutorunTimer")->remainingTime() < 700, 2000);
     mouse::Click(Control<TOutButton>(main, "Autorun"));
     QVERIFY(Control<QTimer>(main, "AutorunTimer")->isActive());
-    QVERIFY2(Control<QTimer>(main, "AutorunTimer")->remainingTime() < 800, qPrintable(QString::number(Control<QTimer>(main, "AutorunTimer")->remainingTime())));
+    QVERIFY2(Control<QTimer>(main, "AutorunTimer")->remainingTime() < 800,
+        qPrintable(QString::number(Control<QTimer>(main, "AutorunTimer")->remainingTime())));
     QCOMPARE(program_->Lines().count(QStringLiteral("Autostart-Sequenz eingeleitet")), 2);
 }
 

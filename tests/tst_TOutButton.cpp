@@ -143,7 +143,8 @@ void TestTOutButton::looks()
     QVERIFY(light != dark);
 
     const QImage flat = Grab();
-    for (QPoint corner : { QPoint(0, 0), QPoint(kWidth - 1, 0), QPoint(0, kHeight - 1), QPoint(kWidth - 1, kHeight - 1) })
+    for (QPoint corner :
+        { QPoint(0, 0), QPoint(kWidth - 1, 0), QPoint(0, kHeight - 1), QPoint(kWidth - 1, kHeight - 1) })
         QCOMPARE(flat.pixel(corner), navy.rgb());
     QVERIFY(HasColour(flat, zeitquell::look::kYellow));
     const QRect flatCaption = CaptionBox(flat, navy);
@@ -315,7 +316,10 @@ void TestTOutButton::setMouseInsideRepaintsAtOnce()
     int paints = 0;
     struct PaintCounter : QObject {
         int* count;
-        explicit PaintCounter(int* c) : count(c) { }
+        explicit PaintCounter(int* c)
+            : count(c)
+        {
+        }
         bool eventFilter(QObject*, QEvent* event) override
         {
             if (event->type() == QEvent::Paint)

@@ -120,7 +120,8 @@ void TestTPanel::proportionalFontStillCentres()
                 right = std::max(right, x);
             }
     QVERIFY(left < right);
-    QVERIFY2(std::abs((left + right) / 2 - image.width() / 2) <= 3, qPrintable(QStringLiteral("%1..%2").arg(left).arg(right)));
+    QVERIFY2(std::abs((left + right) / 2 - image.width() / 2) <= 3,
+        qPrintable(QStringLiteral("%1..%2").arg(left).arg(right)));
 }
 
 QTEST_MAIN(TestTPanel)

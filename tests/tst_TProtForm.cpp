@@ -1,22 +1,22 @@
-#include "EventLoopHelpers.h"
 #include "Controls.h"
+#include "EventLoopHelpers.h"
 #include "MouseEvents.h"
 #include "controls/TOutButton/TOutButton.h"
 #include "ui/List/ProtocolModel.h"
 #include "ui/List/TProtForm.h"
 
 #include <QAbstractButton>
-#include <QPushButton>
-#include <QDir>
-#include <QFile>
 #include <QAbstractFileIconProvider>
 #include <QAbstractProxyModel>
+#include <QDir>
+#include <QFile>
 #include <QFileDialog>
 #include <QFileSystemModel>
 #include <QLineEdit>
 #include <QListView>
 #include <QMessageBox>
 #include <QMimeDatabase>
+#include <QPushButton>
 #include <QScreen>
 #include <QTemporaryDir>
 #include <QTest>
@@ -30,10 +30,8 @@
 namespace {
 
 // Start, a split, Stop, Reset and an auto-start, as the stopwatch writes them.
-const QList<QByteArray> kSession = {
-    "--- Start ---", "00:00:03,27 (Zw.Z. 1)", "00:00:05,80 (Stop)", "--- Reset ---", "",
-    "Autostart-Sequenz eingeleitet", "--- Start ---"
-};
+const QList<QByteArray> kSession = { "--- Start ---", "00:00:03,27 (Zw.Z. 1)", "00:00:05,80 (Stop)", "--- Reset ---",
+    "", "Autostart-Sequenz eingeleitet", "--- Start ---" };
 
 QByteArray ReadAll(const QString& path)
 {
@@ -229,8 +227,8 @@ void TestTProtForm::failedSaveTellsWhyAndLosesNothing_data()
     QTest::addColumn<QString>("reason");
 
     QTest::addRow("missing folder") << QStringLiteral("nowhere/protocol.txt") << QStringLiteral("existiert nicht");
-    QTest::addRow("path under a regular file") << QStringLiteral("plain.txt/protocol.txt")
-                                               << QStringLiteral("ist eine Datei, kein Ordner");
+    QTest::addRow("path under a regular file")
+        << QStringLiteral("plain.txt/protocol.txt") << QStringLiteral("ist eine Datei, kein Ordner");
     QTest::addRow("folder as target") << QStringLiteral("folder") << QStringLiteral("Das Ziel ist ein Ordner");
 }
 
@@ -398,11 +396,14 @@ void TestTProtForm::releaseOverListOrButtonDropsHover()
     form_->show();
     QVERIFY(QTest::qWaitForWindowExposed(form_));
     const auto hoverAll = [this]() {
-        for (TOutButton* button : { Control<TOutButton>(*form_, "Save"), Control<TOutButton>(*form_, "Delete"), Control<TOutButton>(*form_, "Exit") })
+        for (TOutButton* button : { Control<TOutButton>(*form_, "Save"), Control<TOutButton>(*form_, "Delete"),
+                 Control<TOutButton>(*form_, "Exit") })
             button->SetMouseInside(true);
     };
     const auto noneRaised = [this]() {
-        return !Control<TOutButton>(*form_, "Save")->MouseInside() && !Control<TOutButton>(*form_, "Delete")->MouseInside() && !Control<TOutButton>(*form_, "Exit")->MouseInside();
+        return !Control<TOutButton>(*form_, "Save")->MouseInside()
+            && !Control<TOutButton>(*form_, "Delete")->MouseInside()
+            && !Control<TOutButton>(*form_, "Exit")->MouseInside();
     };
 
     hoverAll();

@@ -7,7 +7,7 @@
 namespace zeitquell {
 class CounterSource;
 class EventClock;
-}
+}  // namespace zeitquell
 
 // The program's three windows, made in their fixed order (the main window,
 // whose creation starts the clock, then the hidden protocol window and the

@@ -27,10 +27,7 @@ public:
         return QAccessibleWidget::text(kind);
     }
 
-    QStringList actionNames() const override
-    {
-        return { pressAction() };
-    }
+    QStringList actionNames() const override { return { pressAction() }; }
 
     void doAction(const QString& action) override
     {
@@ -99,9 +96,8 @@ private:
             if (accessible && accessible->role() != QAccessible::Client)
                 readable.push_back(child);
         }
-        std::stable_sort(readable.begin(), readable.end(), [](const QWidget* a, const QWidget* b) {
-            return std::pair(a->y(), a->x()) < std::pair(b->y(), b->x());
-        });
+        std::stable_sort(readable.begin(), readable.end(),
+            [](const QWidget* a, const QWidget* b) { return std::pair(a->y(), a->x()) < std::pair(b->y(), b->x()); });
         return readable;
     }
 };

@@ -59,8 +59,8 @@ const QPixmap& TPanel::Cell(QChar character)
         QPainter painter(&cell);
         painter.setFont(font());
         painter.setPen(palette().color(QPalette::WindowText));
-        painter.drawText(QRect(0, 0, advance_, textHeight_), Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine,
-            QString(character));
+        painter.drawText(
+            QRect(0, 0, advance_, textHeight_), Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine, QString(character));
         found = cells_.insert(character, cell);
     }
     return *found;

@@ -10,6 +10,7 @@ Type* Control(const QObject& window, const char* designName)
 {
     auto* control = window.findChild<Type*>(QString::fromLatin1(designName));
     if (!control)
-        qFatal("%s has no %s named %s", window.metaObject()->className(), Type::staticMetaObject.className(), designName);
+        qFatal(
+            "%s has no %s named %s", window.metaObject()->className(), Type::staticMetaObject.className(), designName);
     return control;
 }

@@ -27,7 +27,8 @@ inline void Press(QWidget* widget, QPoint position, Qt::MouseButton button = Qt:
     Send(widget, QEvent::MouseButtonPress, position, button, button, stamp);
 }
 
-inline void DoubleClickPress(QWidget* widget, QPoint position, Qt::MouseButton button = Qt::LeftButton, quint64 stamp = 0)
+inline void DoubleClickPress(
+    QWidget* widget, QPoint position, Qt::MouseButton button = Qt::LeftButton, quint64 stamp = 0)
 {
     Send(widget, QEvent::MouseButtonDblClick, position, button, button, stamp);
 }

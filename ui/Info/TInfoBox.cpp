@@ -66,8 +66,8 @@ TInfoBox::TInfoBox(zeitquell::CounterSource& counter, QWidget* parent)
     Bevel2->setGeometry(27, 131, 304, 10);
     Label2 = Designed(MakeLabel(QStringLiteral("Frequenz: "), 45, 170, this), "Label2");
 
-    OutButton1 = Designed(zeitquell::look::NavyButton(QStringLiteral("OK"), zeitquell::look::SansFont(11, true), this),
-        "OutButton1");
+    OutButton1 = Designed(
+        zeitquell::look::NavyButton(QStringLiteral("OK"), zeitquell::look::SansFont(11, true), this), "OutButton1");
     OutButton1->setGeometry(97, 237, 156, 26);
     connect(OutButton1, &TOutButton::Click, this, &TInfoBox::OutButton1Click);
 

@@ -11,8 +11,8 @@
 #include "ui/FormSupport.h"
 
 #include <QDir>
-#include <QFile>
 #include <QEvent>
+#include <QFile>
 #include <QFileDialog>
 #include <QListView>
 #include <QMessageBox>
@@ -133,7 +133,8 @@ void TProtForm::FormShow()
 
 bool TProtForm::SaveTo(const QString& fileName)
 {
-    const zeitquell::ProtocolSave result = zeitquell::SaveProtocol(model_->Store(), QFile::encodeName(fileName).toStdString());
+    const zeitquell::ProtocolSave result
+        = zeitquell::SaveProtocol(model_->Store(), QFile::encodeName(fileName).toStdString());
     if (!result.saved) {
         QMessageBox failure(QMessageBox::Critical, QStringLiteral("Zeitquell 1:100"),
             QStringLiteral("Das Protokoll konnte nicht in „%1“ gespeichert werden.\n%2")

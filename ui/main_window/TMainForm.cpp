@@ -32,7 +32,8 @@ TOutButton* MakeButton(const QString& caption, const QRect& bounds, QWidget* par
     return button;
 }
 
-TPanel* MakePanel(const QString& text, const QRect& bounds, const QFont& font, QWidget* parent, const QString& spoken = {})
+TPanel* MakePanel(
+    const QString& text, const QRect& bounds, const QFont& font, QWidget* parent, const QString& spoken = {})
 {
     auto* panel = new TPanel(parent);
     panel->setGeometry(bounds);

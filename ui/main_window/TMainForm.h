@@ -17,7 +17,7 @@ class TPanel;
 namespace zeitquell {
 class CounterSource;
 class EventClock;
-}
+}  // namespace zeitquell
 
 // The stopwatch window. Its handlers each run one operation of the stopwatch
 // logic, and it shows what the logic writes back. What concerns the other
