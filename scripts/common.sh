@@ -3,7 +3,8 @@
 
 # To build and start the program.
 RUN_PACKAGES=(g++ cmake ninja-build qt6-base-dev qt6-translations-l10n fonts-dejavu-core)
-# Beyond those, to build and run every test and benchmark: an X server and
+# Beyond those, to build and run every test and benchmark: the formatter
+# that checks the layout of the code, an X server and
 # xdotool for the end-to-end test, imagemagick for its screenshots, Google
 # Benchmark with the X damage library its whole-program benchmark reads the
 # screen with, the X input library and stress-ng of the press benchmark
@@ -13,7 +14,7 @@ RUN_PACKAGES=(g++ cmake ninja-build qt6-base-dev qt6-translations-l10n fonts-dej
 # its Python client), the screen reader itself with speech-dispatcher and a
 # window manager for the focus, the Debian archive's package checker, and a
 # Wayland compositor with Qt's Wayland plugin.
-TEST_PACKAGES=("${RUN_PACKAGES[@]}" xvfb xauth xdotool imagemagick libbenchmark-dev
+TEST_PACKAGES=("${RUN_PACKAGES[@]}" clang-format xvfb xauth xdotool imagemagick libbenchmark-dev
                desktop-file-utils appstream dpkg-dev file libxcb-damage0-dev libxcb-xinput-dev stress-ng
                dbus-daemon dbus-bin at-spi2-core python3-pyatspi orca speech-dispatcher openbox locales
                lintian weston qt6-wayland)
