@@ -74,20 +74,10 @@ kill "$load_pid"
 wait "$load_pid" 2>/dev/null || true
 
 # The protocol, saved through the protocol window as a user saves it.
-click "$main" 200 50 3
-sleep 0.3
-xdotool key Down Return
-protocol=$(find_window '^Zeitquell 1:100 Protokoll$') || fail "the protocol window did not open"
-sleep 0.3
-read -r pw ph < <(xdotool getwindowgeometry --shell "$protocol" | awk -F= '/^(WIDTH|HEIGHT)=/ {printf "%s ", $2} END {print ""}')
-click "$protocol" $((pw / 2)) $((ph - 50))
-dialog=$(find_window '^Protokoll speichern$') || fail "the save dialog did not open"
-sleep 0.3
-xdotool windowfocus --sync "$dialog"
-xdotool type --delay 20 "$work/protocol"
-xdotool key Return
-for _ in $(seq 200); do [ -s "$work/protocol.txt" ] && break; sleep 0.05; done
-[ -s "$work/protocol.txt" ] || fail "the protocol was not saved"
+open_protocol_window "$main"
+open_save_dialog "$protocol"
+save_as "$dialog" "$work/protocol"
+wait_for_file "$work/protocol.txt" "the protocol was not saved"
 quit_with_alt_f4 "$main"
 
 # Pairs each recorded time (a split or a Stop, in the protocol's order)

@@ -31,21 +31,18 @@ char* WriteHours(char* out, std::uint32_t value)
 
 std::string FormatHundredths(std::uint32_t hundredths)
 {
-    const std::uint32_t hours = hundredths / 360000;
-    const std::uint32_t minutes = (hundredths / 6000) % 60;
-    const std::uint32_t seconds = (hundredths / 100) % 60;
-    const std::uint32_t centis = hundredths % 100;
+    const TimeFields time = FieldsOf(hundredths);
 
     // The longest text, "11930:27:52,95", is 14 characters: it fits the
     // string's inline buffer, so formatting never allocates.
     char text[16];
-    char* end = WriteHours(text, hours);
+    char* end = WriteHours(text, time.hours);
     *end++ = ':';
-    end = WriteTwoDigits(end, minutes);
+    end = WriteTwoDigits(end, time.minutes);
     *end++ = ':';
-    end = WriteTwoDigits(end, seconds);
+    end = WriteTwoDigits(end, time.seconds);
     *end++ = ',';
-    end = WriteTwoDigits(end, centis);
+    end = WriteTwoDigits(end, time.centis);
     return std::string(text, end);
 }
 

@@ -5,6 +5,19 @@
 
 namespace zeitquell {
 
+// A time's fields: hours (as many as there are), minutes, seconds and hundredths.
+struct TimeFields {
+    std::uint32_t hours;
+    std::uint32_t minutes;
+    std::uint32_t seconds;
+    std::uint32_t centis;
+};
+
+constexpr TimeFields FieldsOf(std::uint32_t hundredths)
+{
+    return { hundredths / 360000, (hundredths / 6000) % 60, (hundredths / 100) % 60, hundredths % 100 };
+}
+
 // The time as the user sees it everywhere: "HH:MM:SS,CC". Hours have at least
 // two digits and never wrap, so 2^32 - 1 hundredths read "11930:27:52,95".
 // Called on every display refresh; it divides and writes digits, nothing more.

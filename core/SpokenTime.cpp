@@ -1,5 +1,7 @@
 #include "SpokenTime.h"
 
+#include "FormatHundredths.h"
+
 #include <charconv>
 
 namespace zeitquell {
@@ -26,19 +28,15 @@ std::optional<std::uint64_t> Number(std::string_view digits)
 
 std::string SpokenHundredths(std::uint32_t hundredths)
 {
-    const std::uint32_t hours = hundredths / 360000;
-    const std::uint32_t minutes = (hundredths / 6000) % 60;
-    const std::uint32_t seconds = (hundredths / 100) % 60;
-    const std::uint32_t centis = hundredths % 100;
-
+    const TimeFields time = FieldsOf(hundredths);
     std::string words;
-    if (hours > 0)
-        words = Counted(hours, "Stunde", "Stunden") + ' ';
-    if (hours > 0 || minutes > 0)
-        words += Counted(minutes, "Minute", "Minuten") + ' ';
-    words += Counted(seconds, "Sekunde", "Sekunden");
-    if (centis > 0)
-        words += (centis < 10 ? " 0" : " ") + std::to_string(centis);
+    if (time.hours > 0)
+        words = Counted(time.hours, "Stunde", "Stunden") + ' ';
+    if (time.hours > 0 || time.minutes > 0)
+        words += Counted(time.minutes, "Minute", "Minuten") + ' ';
+    words += Counted(time.seconds, "Sekunde", "Sekunden");
+    if (time.centis > 0)
+        words += (time.centis < 10 ? " 0" : " ") + std::to_string(time.centis);
     return words;
 }
 

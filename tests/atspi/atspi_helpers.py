@@ -1,6 +1,7 @@
 """What a screen reader does with the running program over AT-SPI: find it,
 its windows and controls, and press buttons through their Action interface.
 Shared by the AT-SPI test and the Orca test."""
+import subprocess
 import sys
 import time
 
@@ -62,3 +63,16 @@ def find_in(accessible, predicate, depth=0):
                 if found is not None:
                     return found
     return None
+
+
+def open_protocol_window(app):
+    """The time display's context menu, "Protokoll anzeigen...", with the
+    mouse and keys as a user opens it: the menu has no other way in."""
+    main_id = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", "^Zeitquell 1:100$"],
+                             capture_output=True, text=True).stdout.split()[0]
+    subprocess.run(["xdotool", "mousemove", "--window", main_id, "200", "50", "click", "3"], check=True)
+    pump(0.3)
+    subprocess.run(["xdotool", "key", "Down", "Return"], check=True)
+    protocol = wait_for(lambda: window(app, "Zeitquell 1:100 Protokoll"), "protocol window")
+    pump(0.3)
+    return protocol

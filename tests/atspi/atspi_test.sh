@@ -13,13 +13,9 @@ if [ "${1-}" != --inside ]; then
     mkdir -p "$artifacts"
     work=$(mktemp -d)
     source "$here/../e2e/xsession.sh"
-    for tool in dbus-run-session /usr/libexec/at-spi-bus-launcher; do
-        command -v "$tool" >/dev/null || fail "$tool is missing (./test installs it)"
-    done
     /usr/bin/python3 -c 'import pyatspi' 2>/dev/null || fail "pyatspi is missing (./test installs python3-pyatspi)"
     start_x_server "$work"
-    # The session bus ends with the script inside it.
-    dbus-run-session -- bash "$0" --inside "$program" "$work" "$artifacts" || fail "the screen reader's checks failed"
+    run_inside_session_bus "$program" "$artifacts" || fail "the screen reader's checks failed"
     exit 0
 fi
 
@@ -27,14 +23,8 @@ program=$2
 work=$3
 artifacts=$4
 keep_work=1
-source "$here/../support/session.sh"
-
-/usr/libexec/at-spi-bus-launcher --launch-immediately >/dev/null 2>&1 &
-end_at_exit $!
-for _ in $(seq 100); do
-    dbus-send --session --print-reply --dest=org.a11y.Bus /org/a11y/bus org.a11y.Bus.GetAddress >/dev/null 2>&1 && break
-    sleep 0.05
-done
+source "$here/../e2e/xsession.sh"
+start_accessibility_bus
 
 # A file of 38 bytes where the save dialog opens, to read its size and date.
 mkdir -p "$work/cwd"
@@ -49,6 +39,5 @@ app_pid=$!
 wait "$reader_pid" || fail "see above"
 
 # The program still ends normally.
-source "$here/../e2e/xsession.sh"
 quit_with_alt_f4 "$(xdotool search --onlyvisible --name '^Zeitquell 1:100$' | head -n1)"
 echo "atspi: tree, states, press actions, announcements and the German save dialog checked"

@@ -4,13 +4,12 @@ Names are kept the way a caching reader keeps them: read once, then changed
 only by the name-change events the program sends.
 """
 import re
-import subprocess
 import sys
 
 import pyatspi
 from gi.repository import GLib
 
-from atspi_helpers import application, find_in, live_name, press, pump, wait_for, window
+from atspi_helpers import application, find_in, live_name, open_protocol_window, press, pump, wait_for, window
 
 failures = []
 heard = []      # (role, name) of every name change, in order
@@ -85,13 +84,7 @@ pump(0.3)
 check(cache[key(display)] == live_name(display), "the second Stop did not reach the reader")
 
 # The protocol window, opened from the time display's context menu (mouse only).
-main_id = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", "^Zeitquell 1:100$"],
-                         capture_output=True, text=True).stdout.split()[0]
-subprocess.run(["xdotool", "mousemove", "--window", main_id, "200", "50", "click", "3"], check=True)
-pump(0.3)
-subprocess.run(["xdotool", "key", "Down", "Return"], check=True)
-protocol = wait_for(lambda: window(app, "Zeitquell 1:100 Protokoll"), "protocol window")
-pump(0.3)
+protocol = open_protocol_window(app)
 check(protocol.getRoleName() == "frame", f"the protocol window is a {protocol.getRoleName()}, not a frame")
 children = [(child.getRoleName(), child.name) for child in protocol]
 check(children == [("list", "Protokoll"), ("push button", "Speichern..."), ("push button", "Löschen"),

@@ -35,19 +35,12 @@ click "$main" "${reset[@]}"
 import -window "$main" "$artifacts/main-window-reset.png"
 
 # Context menu on the time display: its first item opens the protocol window.
-click "$main" 200 50 3
-sleep 0.3
-xdotool key Down Return
-protocol=$(find_window '^Zeitquell 1:100 Protokoll$') || fail "the protocol window did not open"
-sleep 0.3
+open_protocol_window "$main"
 read -r px py pw ph < <(xdotool getwindowgeometry --shell "$protocol" | awk -F= '/^(X|Y|WIDTH|HEIGHT)=/ {printf "%s ", $2} END {print ""}')
 [ "$px" = 0 ] && [ "$py" = 0 ] || fail "the protocol window opened at $px,$py, not in the corner"
 import -window "$protocol" "$artifacts/protocol-window.png"
 
-# Speichern... is the first of the three buttons below the list.
-click "$protocol" $((pw / 2)) $((ph - 50))
-dialog=$(find_window '^Protokoll speichern$') || fail "the save dialog did not open"
-sleep 0.3
+open_save_dialog "$protocol"
 mkdir -p "$work/saved"
 xdotool windowfocus --sync "$dialog"
 # Listing /proc for the name's completion once froze the program: the dialog
@@ -60,8 +53,7 @@ sleep 0.3
 import -window "$dialog" "$artifacts/save-dialog.png"
 xdotool key Return
 saved="$work/saved/protokoll.txt"
-for _ in $(seq 200); do [ -s "$saved" ] && break; sleep 0.05; done
-[ -s "$saved" ] || fail "no protocol file was saved (see save-dialog.png)"
+wait_for_file "$saved" "no protocol file was saved (see save-dialog.png)"
 
 # Alt+F4 is the menu's "Beenden": the program ends normally.
 quit_with_alt_f4 "$main"

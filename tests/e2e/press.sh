@@ -91,26 +91,15 @@ xdotool search --onlyvisible --name '^Info zu Zeitquell 1:100$' >/dev/null && fa
 # The save dialog open, the watch running: a split and a Stop on the main
 # window reach the protocol that is then saved.
 click "$main" "${start[@]}"
-click "$main" 200 50 3
-sleep 0.3
-xdotool key Down Return
-protocol=$(find_window '^Zeitquell 1:100 Protokoll$') || fail "the protocol window did not open"
-sleep 0.3
-read -r pw ph < <(xdotool getwindowgeometry --shell "$protocol" | awk -F= '/^(WIDTH|HEIGHT)=/ {printf "%s ", $2} END {print ""}')
-click "$protocol" $((pw / 2)) $((ph - 50))
-dialog=$(find_window '^Protokoll speichern$') || fail "the save dialog did not open"
-sleep 0.3
+open_protocol_window "$main"
+open_save_dialog "$protocol"
 click "$main" "${shot[@]}"
 click "$main" "${stop[@]}"
 import -window root "$artifacts/press-save-dialog-open.png"
 mkdir -p "$work/saved"
-xdotool windowfocus --sync "$dialog"
-xdotool type --delay 20 "$work/saved/druck"
-sleep 0.3
-xdotool key Return
+save_as "$dialog" "$work/saved/druck"
 saved="$work/saved/druck.txt"
-for _ in $(seq 200); do [ -s "$saved" ] && break; sleep 0.05; done
-[ -s "$saved" ] || fail "no protocol file was saved (see press-save-dialog-open.png)"
+wait_for_file "$saved" "no protocol file was saved (see press-save-dialog-open.png)"
 quit_with_alt_f4 "$main"
 cp "$saved" "$artifacts/press-protocol.txt"
 

@@ -21,19 +21,10 @@ sleep 0.05
 xdotool click --repeat 60 --delay 20 1
 sleep 0.5
 
-click "$main" 200 50 3
-sleep 0.3
-xdotool key Down Return
-protocol=$(find_window '^Zeitquell 1:100 Protokoll$') || fail "the protocol window did not open"
-sleep 0.3
-read -r pw ph < <(xdotool getwindowgeometry --shell "$protocol" | awk -F= '/^(WIDTH|HEIGHT)=/ {printf "%s ", $2} END {print ""}')
-click "$protocol" $((pw / 2)) $((ph - 50))
-dialog=$(find_window '^Protokoll speichern$') || fail "the save dialog did not open"
-sleep 0.3
+open_protocol_window "$main"
+open_save_dialog "$protocol"
 mkdir -p "$work/saved"
-xdotool windowfocus --sync "$dialog"
-xdotool type --delay 20 "$work/saved/gross"
-xdotool key Return
+save_as "$dialog" "$work/saved/gross"
 
 # The message: a second window of the program's title, and the program alive.
 for _ in $(seq 100); do

@@ -4,10 +4,7 @@
 source "$(dirname "${BASH_SOURCE[0]}")/../support/session.sh"
 
 start_x_server() {  # WORK
-    local tool
-    for tool in Xvfb xdotool import; do
-        command -v "$tool" >/dev/null || fail "$tool is missing (./test installs it)"
-    done
+    require_tools Xvfb xdotool import
     # A display of its own, on whichever number is free.
     exec 3>"$1/display"
     Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
@@ -22,6 +19,26 @@ start_x_server() {  # WORK
     export HOME="$1/home" XDG_RUNTIME_DIR="$1/runtime" LC_ALL=C.UTF-8 QT_QPA_PLATFORM=xcb
     mkdir -p "$HOME" "$XDG_RUNTIME_DIR"
     chmod 700 "$XDG_RUNTIME_DIR"
+}
+
+# Runs this script again, as "SCRIPT --inside PROGRAM WORK ARTIFACTS", in a
+# D-Bus session bus of its own on this X server; the bus ends with it.
+run_inside_session_bus() {  # PROGRAM ARTIFACTS
+    require_tools dbus-run-session
+    dbus-run-session -- bash "$0" --inside "$1" "$work" "$2"
+}
+
+# Inside the session bus: the screen readers' registry, ready for clients.
+start_accessibility_bus() {
+    require_tools /usr/libexec/at-spi-bus-launcher dbus-send
+    /usr/libexec/at-spi-bus-launcher --launch-immediately >/dev/null 2>&1 &
+    end_at_exit $!
+    for _ in $(seq 100); do
+        dbus-send --session --print-reply --dest=org.a11y.Bus /org/a11y/bus org.a11y.Bus.GetAddress >/dev/null 2>&1 \
+            && return 0
+        sleep 0.05
+    done
+    fail "the AT-SPI bus did not start"
 }
 
 find_window() {  # NAME-REGEX
@@ -40,6 +57,40 @@ click() {  # WINDOW X Y [BUTTON]
     sleep 0.05
     xdotool click "${4:-1}"
     sleep 0.1
+}
+
+# The time display's menu, its first item "Protokoll anzeigen...": sets
+# protocol to the protocol window.
+open_protocol_window() {  # MAIN_WINDOW
+    click "$1" 200 50 3
+    sleep 0.3
+    xdotool key Down Return
+    protocol=$(find_window '^Zeitquell 1:100 Protokoll$') || fail "the protocol window did not open"
+    sleep 0.3
+}
+
+# "Speichern...", the first button below the protocol's list: sets dialog
+# to the save dialog.
+open_save_dialog() {  # PROTOCOL_WINDOW
+    local width height
+    read -r width height < <(xdotool getwindowgeometry --shell "$1" \
+        | awk -F= '/^(WIDTH|HEIGHT)=/ {printf "%s ", $2} END {print ""}')
+    click "$1" $((width / 2)) $((height - 50))
+    dialog=$(find_window '^Protokoll speichern$') || fail "the save dialog did not open"
+    sleep 0.3
+}
+
+# The name typed into the focused save dialog, and accepted.
+save_as() {  # DIALOG PATH
+    xdotool windowfocus --sync "$1"
+    xdotool type --delay 20 "$2"
+    sleep 0.3
+    xdotool key Return
+}
+
+wait_for_file() {  # FILE MESSAGE: fails with MESSAGE unless FILE appears, not empty
+    for _ in $(seq 200); do [ -s "$1" ] && break; sleep 0.05; done
+    [ -s "$1" ] || fail "$2"
 }
 
 quit_with_alt_f4() {  # WINDOW: the program must end, with status 0

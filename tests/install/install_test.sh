@@ -14,9 +14,7 @@ work=$(mktemp -d)
 source "$(dirname "$0")/../e2e/xsession.sh"
 app_id=de.zeitquell.Zeitquell
 
-for tool in desktop-file-validate appstreamcli cpack dpkg-deb dpkg-shlibdeps lintian; do
-    command -v "$tool" >/dev/null || fail "$tool is missing (./test installs it)"
-done
+require_tools desktop-file-validate appstreamcli cpack dpkg-deb dpkg-shlibdeps lintian
 
 # cmake --install: every file in its standard place, the validators content.
 DESTDIR="$work/destdir" cmake --install "$build" --prefix /usr >/dev/null

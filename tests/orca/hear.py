@@ -7,12 +7,11 @@ heard once, in words, and nothing a hundred times a second.
 """
 import os
 import re
-import subprocess
 import sys
 import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "atspi"))
-from atspi_helpers import application, live_name, press, pump, wait_for, window  # noqa: E402
+from atspi_helpers import application, live_name, open_protocol_window, press, pump, wait_for, window  # noqa: E402
 
 spoken_file = sys.argv[1]
 failures = []
@@ -102,13 +101,8 @@ press(buttons["Stop"])
 check(heard_since(count, r"Gestoppt: ") is not None, "nothing heard at the second Stop")
 
 # Löschen, in the protocol window opened from the time display's menu.
-main_id = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", "^Zeitquell 1:100$"],
-                         capture_output=True, text=True).stdout.split()[0]
-subprocess.run(["xdotool", "mousemove", "--window", main_id, "200", "50", "click", "3"], check=True)
-pump(0.5)
-subprocess.run(["xdotool", "key", "Down", "Return"], check=True)
-protocol = wait_for(lambda: window(app, "Zeitquell 1:100 Protokoll"), "protocol window")
-pump(1.0)
+protocol = open_protocol_window(app)
+pump(0.7)
 count = len(spoken())
 press(protocol[2])  # Löschen
 check(heard_since(count, r"Protokoll gelöscht") is not None, "nothing heard at Löschen")

@@ -14,9 +14,7 @@ if [ "${1-}" != --inside ]; then
     mkdir -p "$artifacts"
     work=$(mktemp -d)
     source "$here/../e2e/xsession.sh"
-    for tool in orca speech-dispatcher openbox dbus-run-session gsettings /usr/libexec/at-spi-bus-launcher; do
-        command -v "$tool" >/dev/null || fail "$tool is missing (./test installs it)"
-    done
+    require_tools orca speech-dispatcher openbox gsettings
     # Orca will not start beside another Orca of the same user, and the
     # user's own screen reader is not this test's to end.
     if pgrep -u "$(id -u)" -x orca >/dev/null; then
@@ -24,9 +22,8 @@ if [ "${1-}" != --inside ]; then
         exit 77
     fi
     start_x_server "$work"
-    status=0
-    dbus-run-session -- bash "$0" --inside "$program" "$work" "$artifacts" || status=$?
-    [ "$status" -eq 0 ] || fail "what Orca said is not what a user must hear (transcript: orca-speech.txt)"
+    run_inside_session_bus "$program" "$artifacts" \
+        || fail "what Orca said is not what a user must hear (transcript: orca-speech.txt)"
     exit 0
 fi
 
@@ -34,7 +31,7 @@ program=$2
 work=$3
 artifacts=$4
 keep_work=1
-source "$here/../support/session.sh"
+source "$here/../e2e/xsession.sh"
 show_on_failure "$work/orca.out" orca
 # The transcript, and Orca's own log for a failure's reader.
 run_at_exit 'cp "$work/spoken.txt" "$artifacts/orca-speech.txt" 2>/dev/null'
@@ -43,12 +40,7 @@ run_at_exit 'cp "$work/orca-debug.txt" "$artifacts/orca-debug.txt" 2>/dev/null'
 # Orca in German, as a German user runs it (./test makes the locale).
 unset LC_ALL
 export LANG=de_DE.UTF-8 XDG_CONFIG_HOME="$HOME/.config" XDG_DATA_HOME="$HOME/.local/share"
-/usr/libexec/at-spi-bus-launcher --launch-immediately >/dev/null 2>&1 &
-end_at_exit $!
-for _ in $(seq 100); do
-    dbus-send --session --print-reply --dest=org.a11y.Bus /org/a11y/bus org.a11y.Bus.GetAddress >/dev/null 2>&1 && break
-    sleep 0.05
-done
+start_accessibility_bus
 gsettings set org.gnome.desktop.a11y.applications screen-reader-enabled true
 gsettings set org.gnome.desktop.interface toolkit-accessibility true
 openbox --sm-disable >/dev/null 2>&1 &

@@ -51,4 +51,12 @@ fail() {
     exit 1
 }
 
+# Fails unless each tool is there.
+require_tools() {  # TOOL...
+    local tool
+    for tool in "$@"; do
+        command -v "$tool" >/dev/null || fail "$tool is missing (./test installs it)"
+    done
+}
+
 show_on_failure "$work/app.log" program

@@ -9,7 +9,7 @@ program=$1
 work=$(mktemp -d)
 source "$(dirname "$0")/../support/session.sh"
 show_on_failure "$work/weston.log" weston
-command -v weston >/dev/null || fail "weston is missing (./test installs it)"
+require_tools weston
 
 export XDG_RUNTIME_DIR="$work/runtime" HOME="$work/home" LC_ALL=C.UTF-8
 mkdir -p "$XDG_RUNTIME_DIR" "$HOME"
