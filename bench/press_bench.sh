@@ -26,9 +26,7 @@ start_x_server "$work"
 end_at_exit $!
 for _ in $(seq 100); do grep -q '^ready$' "$work/presses" 2>/dev/null && break; sleep 0.05; done
 grep -q '^ready$' "$work/presses" || fail "xpresses did not start"
-"$program" >"$work/app.log" 2>&1 &
-app_pid=$!
-main=$(find_window '^Zeitquell 1:100$') || fail "the main window did not appear"
+start_program
 start=(213 177) stop=(213 239) shot=(213 271) reset=(213 311)
 
 # Presses a button of the main window for HOLD_MS, waits for the server's

@@ -15,9 +15,7 @@ work=$(mktemp -d)
 source "$(dirname "$0")/xsession.sh"
 start_x_server "$work"
 
-"$program" >"$work/app.log" 2>&1 &
-app_pid=$!
-main=$(find_window '^Zeitquell 1:100$') || fail "the main window did not appear"
+start_program
 start=(213 177) stop=(213 239) shot=(213 271)
 
 now_us() { echo "${EPOCHREALTIME/./}"; }

@@ -12,9 +12,7 @@ source "$(dirname "$0")/xsession.sh"
 start_x_server "$work"
 
 # At most 1024 bytes a file; the protocol below takes about 1.5 KB.
-(ulimit -f 1 && exec "$program") >"$work/app.log" 2>&1 &
-app_pid=$!
-main=$(find_window '^Zeitquell 1:100$') || fail "the main window did not appear"
+start_program bash -c 'ulimit -f 1 && exec "$0"' "$program"
 click "$main" 213 177
 xdotool mousemove --window "$main" 213 271
 sleep 0.05

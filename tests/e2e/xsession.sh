@@ -21,6 +21,15 @@ start_x_server() {  # WORK
     chmod 700 "$XDG_RUNTIME_DIR"
 }
 
+# Starts the program (COMMAND, the program by default), its output in
+# app.log, and waits for its main window: sets app_pid and main.
+start_program() {  # [COMMAND...]
+    [ $# -gt 0 ] || set -- "$program"
+    "$@" >"$work/app.log" 2>&1 &
+    app_pid=$!
+    main=$(find_window '^Zeitquell 1:100$') || fail "the main window did not appear"
+}
+
 # Runs this script again, as "SCRIPT --inside PROGRAM WORK ARTIFACTS", in a
 # D-Bus session bus of its own on this X server; the bus ends with it.
 run_inside_session_bus() {  # PROGRAM ARTIFACTS
