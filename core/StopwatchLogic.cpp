@@ -50,8 +50,7 @@ StopwatchLogic::StopwatchLogic(PerformanceClock& clock, StopwatchOutputs& output
 void StopwatchLogic::ShowTime(std::uint32_t hundredths)
 {
     shownHundredths_ = hundredths;
-    timePanelText_ = FormatHundredths(hundredths);
-    outputs_.SetTimePanelText(timePanelText_);
+    outputs_.SetTimePanelText(FormatHundredths(hundredths));
 }
 
 void StopwatchLogic::ShowCountdown()
@@ -100,7 +99,7 @@ void StopwatchLogic::Stop(std::int64_t pressAge)
     ShowTime(stopped);
     Enter(State::Paused);
     outputs_.SetTimerRunning(Timer::AutorunTimer, false);
-    outputs_.AppendProtocolLine(timePanelText_ + " (Stop)");
+    outputs_.AppendProtocolLine(FormatHundredths(stopped) + " (Stop)");
     outputs_.Announce("Gestoppt: " + SpokenHundredths(stopped));
 }
 

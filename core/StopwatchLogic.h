@@ -1,7 +1,6 @@
 #pragma once
 
 #include <cstdint>
-#include <string>
 
 namespace zeitquell {
 
@@ -49,7 +48,6 @@ private:
     // What the time display shows, as last written here. While paused it is
     // the time at the Stop press, and a split takes it as it stands.
     std::uint32_t shownHundredths_ = 0;
-    std::string timePanelText_ = kZeroTimeText;
 };
 
 }  // namespace zeitquell
