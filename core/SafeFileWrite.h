@@ -1,0 +1,110 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+
+#include <sys/types.h>
+
+namespace zeitquell {
+
+// Why a file was not written. The words for the user are made elsewhere
+// (SaveFailureText); this says only what happened.
+enum class WriteFailure {
+    None,
+    // The system refused a step: `error` and `stage` say which.
+    System,
+    Folder,
+    // A named pipe, a socket or a device: `fileType` says which.
+    SpecialFile,
+    // A file or folder of the kernel's own file systems (/proc, /sys).
+    KernelFile,
+    KernelFolder,
+    Immutable,
+    AppendOnly,
+    // Another user's link in a shared sticky folder, which the kernel
+    // would not follow either (fs.protected_symlinks); `link` names it.
+    ForeignLink,
+    // Another user's file in a shared sticky folder, which the kernel
+    // would not let be opened for writing either (fs.protected_regular).
+    ForeignFile,
+    // Something else stands at the name now than what was looked at.
+    Changed,
+    // Something appeared at the name of a new file while it was written.
+    Appeared,
+    // Another save of this file holds it and did not end in time.
+    Busy,
+    // Another program holds a lease on the file.
+    InUse,
+    // The file system does not take the name.
+    NameRefused,
+    // Written in place, the old content must be copied first, and it may not be read.
+    Unreadable,
+};
+
+enum class WriteStage { Find, Create, Write, Copy };
+
+struct WriteOutcome {
+    WriteFailure failure = WriteFailure::None;
+    int error = 0;
+    WriteStage stage = WriteStage::Find;
+    // The name that was to be written, links followed as far as they were.
+    std::string path;
+    // ForeignLink: the link that was not followed.
+    std::string link;
+    mode_t fileType = 0;
+    // Written in place and failed after the first byte: the old content was
+    // put back, or, where even that failed, kept in the file named here.
+    bool restored = false;
+    std::string keptCopy;
+    bool oldContentLost = false;
+
+    bool Succeeded() const { return failure == WriteFailure::None; }
+};
+
+// Writes the whole content from the descriptor's current offset; false,
+// with errno set, as soon as a write fails.
+using ContentWriter = std::function<bool(int fd)>;
+
+// Moments at which a test plays another program or a failing disk. Empty
+// ones are skipped.
+struct WriteHooks {
+    // The folder and what stands at the name have been looked at.
+    std::function<void()> afterChecks;
+    // Another save holds the file; called once, before waiting for it.
+    std::function<void()> whileAnotherSaves;
+    // Stands in for the writer: gets the descriptor and the real writer.
+    std::function<bool(int fd, const ContentWriter& write)> write;
+    // The content is on the disk; the name is taken next.
+    std::function<void()> beforeRename;
+    // Written in place and failed: the old content is put back next.
+    std::function<void()> beforeRestore;
+};
+
+// Writes `size` bytes from `write` as the file at path (bytes, as the
+// system names files) so that neither a failure nor another user or
+// program can turn the save against the user:
+//
+// - Links at the end of the name are followed as the kernel follows them
+//   for this user, its protections included: another user's link in a
+//   shared sticky folder is not followed, another user's file there is not
+//   written (where the system has fs.protected_symlinks and
+//   fs.protected_regular on). A dangling link creates its target.
+// - The folder is opened once and every later step is taken through it, so
+//   a folder swapped during the save changes nothing.
+// - Anything at the name that is not a regular file, and files of the
+//   kernel's own file systems, are left alone.
+// - One save at a time per file: it is locked while written; a second save
+//   waits a little and then gives up (Busy).
+// - The file is replaced by a new one that gets no name until it is whole
+//   and on the disk, then takes the name at once, and only if what stands
+//   there is still what was looked at; where replacing would change the
+//   file (other names, an owner or group or mode that cannot be carried
+//   over, a folder that takes no new file, a mount point), it is written
+//   in place, after reserving its new size and copying its old content,
+//   which is put back on any failure.
+// - The program's own leftovers of killed saves in the folder are removed.
+WriteOutcome WriteFileSafely(
+    const std::string& path, std::uint64_t size, const ContentWriter& write, const WriteHooks& hooks = {});
+
+}  // namespace zeitquell
