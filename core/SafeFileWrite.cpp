@@ -15,8 +15,10 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <linux/fs.h>
 #include <linux/magic.h>
 #include <sys/file.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/statfs.h>
 #include <sys/xattr.h>
@@ -565,6 +567,18 @@ bool CarryOver(const struct stat& old, int from, int to)
     return now.st_uid == old.st_uid && now.st_gid == old.st_gid && (now.st_mode & 07777) == (old.st_mode & 07777);
 }
 
+// Writing drops a setuid or setgid bit for a user who is not root; it is
+// set again (CarryOver has shown that this user may).
+bool ModeKept(const struct stat& old, int fd)
+{
+    struct stat now { };
+    if (fstat(fd, &now) != 0)
+        return false;
+    if (!(old.st_mode & (S_ISUID | S_ISGID)) || (now.st_mode & 07777) == (old.st_mode & 07777))
+        return true;
+    return fchmod(fd, old.st_mode & 07777) == 0;
+}
+
 void FlushFolder(int folder)
 {
     // A folder opened only to be worked in cannot be flushed itself.
@@ -592,7 +606,8 @@ Step Replace(const Target& target, int old, const ContentWriter& write, const Wr
     if (target.exists && !CarryOver(target.status, old, temporary.file.Get()))
         return { {}, true };
     // On the disk before it takes the name, so a power cut leaves the old file or the new one.
-    if (!write(temporary.file.Get()) || fsync(temporary.file.Get()) != 0)
+    if (!write(temporary.file.Get()) || !ModeKept(target.status, temporary.file.Get())
+        || fsync(temporary.file.Get()) != 0)
         return { SystemFailed(errno, WriteStage::Write, target.path) };
     if (hooks.beforeRename)
         hooks.beforeRename();
@@ -702,14 +717,15 @@ public:
         return CopyBytes(from, copy_.Get(), size) && fsync(copy_.Get()) == 0 ? 0 : errno;
     }
 
-    // Writes the old content back and cuts the file to its old length.
-    bool PutBack(int to)
+    // Writes the old content back over the first `overwritten` bytes and
+    // cuts the file to its old length.
+    bool PutBack(int to, off_t overwritten)
     {
-        if (WrittenBack(to))
+        if (WrittenBack(to, overwritten))
             return true;
-        // A file system that writes every change to new blocks (btrfs) may
-        // need the blocks of the failed new content first.
-        return (errno == ENOSPC || errno == EDQUOT) && ftruncate(to, 0) == 0 && WrittenBack(to);
+        // On a file system that writes every change to new blocks (btrfs),
+        // blocks of the old content are free again once that is on the disk.
+        return (errno == ENOSPC || errno == EDQUOT) && syncfs(to) == 0 && WrittenBack(to, overwritten);
     }
 
     // Where put back failed: the old content in a file of its own, so
@@ -726,10 +742,13 @@ public:
     }
 
 private:
-    bool WrittenBack(int to)
+    bool WrittenBack(int to, off_t overwritten)
     {
-        const bool written = copy_ ? CopyBytes(copy_.Get(), to, size_) : WriteAll(to, bytes_.data(), bytes_.size(), 0);
-        return written && ftruncate(to, size_) == 0 && fsync(to) == 0;
+        const off_t back = std::min(overwritten, size_);
+        const bool written = back == 0
+            || (copy_ ? CopyBytes(copy_.Get(), to, back) : WriteAll(to, bytes_.data(), std::size_t(back), 0));
+        struct stat now { };
+        return written && fstat(to, &now) == 0 && (now.st_size == size_ || ftruncate(to, size_) == 0) && fsync(to) == 0;
     }
 
     int CreateCopyFile()
@@ -780,6 +799,42 @@ int Reserve(int fd, off_t size, off_t oldSize)
     return error;
 }
 
+// Stands for "this file system cannot share blocks between files".
+constexpr int kNoClone = -1;
+
+// A file system that writes every change to new blocks (btrfs, XFS with
+// shared blocks) reserves nothing for blocks a file already has, so
+// writing over them can run out of room half way. There the new content is
+// written into a file of its own first, and its blocks then become the
+// file's in one step (a clone): a full disk fails the first step, before
+// the file is touched. kNoClone where the file system cannot, or the
+// folder takes no new file.
+int WriteThroughClone(const Target& target, int file, off_t size, const ContentWriter& write)
+{
+    struct statfs system { };
+    if (fstatfs(file, &system) != 0)
+        return kNoClone;
+    const auto type = static_cast<unsigned long>(system.f_type);
+    if (type != BTRFS_SUPER_MAGIC && type != XFS_SUPER_MAGIC)
+        return kNoClone;
+    const Descriptor staged(openat(target.folder.Get(), ".", O_TMPFILE | O_RDWR | O_CLOEXEC, 0600));
+    if (!staged)
+        return errno == ENOSPC || errno == EDQUOT ? errno : kNoClone;
+    struct stat status { };
+    if (fstat(file, &status) != 0)
+        return kNoClone;
+    if (!write(staged.Get()))
+        return errno;
+    // Shared blocks must end on a block, so the clone is taken to the next
+    // one and the file cut back to its size afterwards.
+    const off_t block = status.st_blksize > 0 ? status.st_blksize : 4096;
+    if (ftruncate(staged.Get(), (size + block - 1) / block * block) != 0 || fsync(staged.Get()) != 0)
+        return errno;
+    if (ioctl(file, FICLONE, staged.Get()) != 0)
+        return errno == ENOSPC || errno == EDQUOT ? errno : kNoClone;
+    return 0;
+}
+
 WriteOutcome WriteInPlace(const Target& target, int file, bool readable, std::uint64_t size, const ContentWriter& write,
     const WriteHooks& hooks)
 {
@@ -791,17 +846,27 @@ WriteOutcome WriteInPlace(const Target& target, int file, bool readable, std::ui
     OldContent old(target.name);
     if (const int error = old.Take(file, now.st_size))
         return SystemFailed(error, WriteStage::Copy, target.path);
-    if (size > 0) {
+    bool written = false;
+    if (const int cloned = WriteThroughClone(target, file, off_t(size), write); cloned == 0)
+        written = lseek(file, off_t(size), SEEK_SET) == off_t(size);
+    else if (cloned != kNoClone)
+        return SystemFailed(cloned, WriteStage::Write, target.path);
+    if (!written && size > 0) {
         if (const int error = Reserve(file, off_t(size), now.st_size))
             return SystemFailed(error, WriteStage::Write, target.path);
     }
-    if (lseek(file, 0, SEEK_SET) == 0 && write(file) && ftruncate(file, off_t(size)) == 0 && fsync(file) == 0)
+    // From here a failure is mended with the copy of the old content.
+    if (!written)
+        written = lseek(file, 0, SEEK_SET) == 0 && write(file);
+    if (written && ftruncate(file, off_t(size)) == 0 && fsync(file) == 0)
         return {};
 
     WriteOutcome failed = SystemFailed(errno, WriteStage::Write, target.path);
+    // The writer goes from the start, so its offset is what it overwrote.
+    const off_t overwritten = lseek(file, 0, SEEK_CUR);
     if (hooks.beforeRestore)
         hooks.beforeRestore();
-    failed.restored = old.PutBack(file);
+    failed.restored = old.PutBack(file, overwritten < 0 ? now.st_size : overwritten);
     if (!failed.restored) {
         failed.keptCopy = old.Keep();
         failed.oldContentLost = failed.keptCopy.empty();

@@ -12,12 +12,13 @@ RUN_PACKAGES=(g++ cmake ninja-build qt6-base-dev qt6-translations-l10n fonts-dej
 # desktop entry and AppStream metadata,
 # and the screen readers' bridge (a D-Bus session, the AT-SPI registry and
 # its Python client), the screen reader itself with speech-dispatcher and a
-# window manager for the focus, the Debian archive's package checker, and a
-# Wayland compositor with Qt's Wayland plugin.
+# window manager for the focus, the Debian archive's package checker, a
+# Wayland compositor with Qt's Wayland plugin, and the file systems the save
+# test mounts (btrfs, vfat).
 TEST_PACKAGES=("${RUN_PACKAGES[@]}" clang-format xvfb xauth xdotool imagemagick libbenchmark-dev
                desktop-file-utils appstream dpkg-dev file libxcb-damage0-dev libxcb-xinput-dev stress-ng
                dbus-daemon dbus-bin at-spi2-core python3-pyatspi orca speech-dispatcher openbox locales
-               lintian weston qt6-wayland)
+               lintian weston qt6-wayland btrfs-progs dosfstools)
 
 ensure_packages() {
     local missing=()

@@ -1,7 +1,10 @@
-// Writing the protocol file: the bytes, writes cut short, and every kind of
-// target a user can name in the save dialog. Every save row compares the
-// whole scratch folder before and after: bytes, mode, owner, links, other
-// names and extended attributes, and that nothing was left beside it.
+// Writing the protocol file: the bytes, writes cut short, every kind of
+// target a user can name in the save dialog, and what another user or
+// program can do before and during a save (links planted in shared folders,
+// a folder swapped, a second save, a lease, a failing or full disk). Every
+// save row compares the whole scratch folder before and after: bytes, mode,
+// owner, links, other names and extended attributes, and that nothing was
+// left beside it.
 #include "core/ProtocolFile.h"
 #include "core/ProtocolStore.h"
 
@@ -10,16 +13,24 @@
 #include <QFileInfo>
 #include <QMap>
 #include <QProcess>
+#include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QTemporaryFile>
 #include <QTest>
 
 #include <cerrno>
+#include <condition_variable>
 #include <csignal>
 #include <cstdio>
+#include <cstring>
 #include <functional>
+#include <memory>
+#include <mutex>
+#include <thread>
 
 #include <fcntl.h>
 #include <linux/fs.h>
+#include <sys/file.h>
 #include <sys/ioctl.h>
 #include <sys/mount.h>
 #include <sys/resource.h>
@@ -42,6 +53,9 @@ constexpr qint64 kLongBytes = 23 * kLongLines;
 // Run as an unprivileged user, the test saves the session to this path.
 constexpr const char* kSaveAsUser = "ZEITQUELL_SAVE_AS_USER";
 constexpr uid_t kNobody = 65534;
+// Run with this set to a path, the test program holds a lease on that file
+// until its input ends.
+constexpr const char* kHoldLease = "ZEITQUELL_HOLD_LEASE";
 
 zeitquell::ProtocolStore Session()
 {
@@ -122,6 +136,36 @@ QMap<QString, QByteArray> Snapshot(const QString& folder, const QString& prefix 
     return entries;
 }
 
+// Where two snapshots differ, their entries shortened to be read; empty
+// when they are the same.
+QString TreeDifference(const QMap<QString, QByteArray>& after, const QMap<QString, QByteArray>& expected)
+{
+    QStringList names = after.keys() + expected.keys();
+    names.removeDuplicates();
+    std::sort(names.begin(), names.end());
+    const auto shown = [](const QMap<QString, QByteArray>& tree, const QString& name) {
+        if (!tree.contains(name))
+            return QStringLiteral("(nothing)");
+        const QByteArray entry = tree[name];
+        return QString::fromUtf8(entry.left(120).toPercentEncoding(" :/,._-()"))
+            + (entry.size() > 120 ? QStringLiteral("... (%1 bytes)").arg(entry.size()) : QString());
+    };
+    QStringList differences;
+    for (const QString& name : names) {
+        if (after.value(name) != expected.value(name) || after.contains(name) != expected.contains(name))
+            differences
+                << QStringLiteral("%1: is %2, expected %3").arg(name, shown(after, name), shown(expected, name));
+    }
+    return differences.join(u'\n');
+}
+
+// The snapshot entry of a link of this user's to target.
+QByteArray LinkEntry(const QString& target)
+{
+    return "777 " + QByteArray::number(geteuid()) + ':' + QByteArray::number(getegid()) + "  link to "
+        + Encoded(target);
+}
+
 // The snapshot entry of a regular file with these bytes instead.
 QByteArray WithBytes(const QByteArray& entry, const QByteArray& bytes)
 {
@@ -176,6 +220,637 @@ zeitquell::ProtocolSave SaveAsNobody(const QString& program, const QString& path
     const QByteArray said = asUser.readAllStandardOutput().trimmed();
     return { asUser.exitCode() == 0, said.toStdString() };
 }
+
+// One row of the save table, as its setup leaves it.
+struct Row {
+    Row(const QString& folder, const QString& target, const QString& written)
+        : dir(folder)
+        , target(target)
+        , written(written)
+    {
+    }
+
+    QDir dir;
+    QString target;
+    QString written;
+    // Set: the row cannot run here, for this reason.
+    QString skip;
+    bool asUser = false;
+    bool limited = false;
+    bool longProtocol = false;
+    zeitquell::WriteHooks hooks;
+    // What else the save changes in the tree, besides the written files.
+    std::function<void(QMap<QString, QByteArray>& expected)> alsoExpected;
+    // Ends what the setup started, after the save.
+    std::function<void()> afterSave;
+    // Looks at what the tree cannot say by itself.
+    std::function<void(QMap<QString, QByteArray>& after, QMap<QString, QByteArray>& expected,
+        const QList<zeitquell::ProtocolSave>& results)>
+        checkAfter;
+    // Declared last, so it runs first: unmounts and the like, before the scratch folder goes.
+    Undo undo;
+
+    QByteArray At(const QString& name) const { return Encoded(dir.filePath(name)); }
+    bool Write(const QString& name, const QByteArray& bytes = kOldBytes) const
+    {
+        return WriteFile(dir.filePath(name), bytes);
+    }
+    bool NeedsRoot()
+    {
+        if (geteuid() != 0)
+            skip = QStringLiteral("only root can set this up");
+        return skip.isEmpty();
+    }
+};
+
+// Sets one of the kernel's link protections (/proc/sys/fs) for the row and
+// puts it back after; skips the row where it cannot be set.
+void KernelSetting(Row& row, const char* name, int value)
+{
+    const QString path = QStringLiteral("/proc/sys/fs/") + QLatin1String(name);
+    const QByteArray was = ReadAll(path).trimmed();
+    if (was == QByteArray::number(value))
+        return;
+    if (!WriteFile(path, QByteArray::number(value))) {
+        row.skip = QStringLiteral("fs.%1 is not %2 and cannot be set here").arg(QLatin1String(name)).arg(value);
+        return;
+    }
+    row.undo.steps.push_back([path, was]() { WriteFile(path, was); });
+}
+
+// Mounts with mount(2), for the row; skips it where that is not allowed.
+bool Mount(Row& row, const QByteArray& source, const QString& point, const char* type, unsigned long flags,
+    const char* options = nullptr)
+{
+    if (!row.NeedsRoot())
+        return false;
+    const QByteArray at = row.At(point);
+    if (!row.dir.mkpath(point) || mount(source.constData(), at.constData(), type, flags, options) != 0) {
+        row.skip = QStringLiteral("this machine does not mount %1 here: %2")
+                       .arg(QLatin1String(type ? type : "a bind mount"), QString::fromLocal8Bit(strerror(errno)));
+        return false;
+    }
+    row.undo.steps.push_back([at]() { umount2(at.constData(), MNT_DETACH); });
+    return true;
+}
+
+// A file system made in an image file and mounted through a loop device.
+bool MountImage(Row& row, const QString& maker, const QStringList& makerArguments, const QString& point, int megabytes)
+{
+    if (!row.NeedsRoot())
+        return false;
+    if (QStandardPaths::findExecutable(maker, { QStringLiteral("/usr/sbin"), QStringLiteral("/sbin") }).isEmpty()) {
+        row.skip = maker + QStringLiteral(" is not installed");
+        return false;
+    }
+    auto* image = new QTemporaryFile;
+    row.undo.steps.push_back([image]() { delete image; });
+    if (!image->open() || !image->resize(qint64(megabytes) * 1024 * 1024)) {
+        row.skip = QStringLiteral("no room for an image");
+        return false;
+    }
+    const auto run = [](const QString& program, const QStringList& arguments) {
+        QProcess process;
+        process.start(program, arguments);
+        return process.waitForFinished(60'000) && process.exitStatus() == QProcess::NormalExit
+            && process.exitCode() == 0;
+    };
+    if (!run(maker, makerArguments + QStringList { image->fileName() })) {
+        QTest::qFail(qPrintable(maker + QStringLiteral(" failed")), __FILE__, __LINE__);
+        return false;
+    }
+    const QByteArray at = row.At(point);
+    if (!row.dir.mkpath(point)
+        || !run(QStringLiteral("mount"),
+            { QStringLiteral("-o"), QStringLiteral("loop"), image->fileName(), row.dir.filePath(point) })) {
+        row.skip = QStringLiteral("the kernel here does not mount it: ") + maker;
+        return false;
+    }
+    row.undo.steps.push_back([at]() { umount2(at.constData(), MNT_DETACH); });
+    return true;
+}
+
+// Another save of a file, held in its writer until released: it holds the
+// file's lock all the while.
+class OtherSave {
+public:
+    void Start(const QString& path, zeitquell::ProtocolStore lines)
+    {
+        hooks_.write = [this](int fd, const zeitquell::ContentWriter& write) {
+            std::unique_lock lock(mutex_);
+            writing_ = true;
+            changed_.notify_all();
+            changed_.wait(lock, [this]() { return released_; });
+            return write(fd);
+        };
+        thread_ = std::thread([this, path, lines = std::move(lines)]() {
+            result_ = zeitquell::SaveProtocol(lines, Encoded(path).toStdString(), hooks_);
+        });
+        std::unique_lock lock(mutex_);
+        changed_.wait(lock, [this]() { return writing_; });
+    }
+    void Release()
+    {
+        const std::lock_guard lock(mutex_);
+        released_ = true;
+        changed_.notify_all();
+    }
+    // Lets it end and says whether it saved.
+    bool Finish()
+    {
+        Release();
+        if (thread_.joinable())
+            thread_.join();
+        return result_.saved;
+    }
+    ~OtherSave() { Finish(); }
+
+private:
+    zeitquell::WriteHooks hooks_;
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    bool writing_ = false;
+    bool released_ = false;
+    std::thread thread_;
+    zeitquell::ProtocolSave result_;
+};
+
+// Starts another save of the target that holds its lock until the row's
+// own save is over, or, for a short one, until the row's save waits for it.
+void SetUpOtherSave(Row& row, bool shortOne)
+{
+    auto other = std::make_shared<OtherSave>();
+    // The short one writes something else, which the row's save then replaces whole.
+    other->Start(row.dir.filePath(row.target), shortOne ? LongProtocol() : Session());
+    if (shortOne)
+        row.hooks.whileAnotherSaves = [other]() { other->Release(); };
+    row.afterSave = [other]() { QVERIFY2(other->Finish(), "the other save failed"); };
+}
+
+void SetUpHardLink(Row& row)
+{
+    QCOMPARE(link(row.At(QStringLiteral("plain.txt")), row.At(QStringLiteral("twin.txt"))), 0);
+}
+
+// A writer that fails with an input/output error after a part of the content.
+bool FailingWriter(int fd, const zeitquell::ContentWriter&)
+{
+    const QByteArray part = kSessionBytes.left(20);
+    if (write(fd, part.constData(), std::size_t(part.size())) != part.size())
+        return false;
+    errno = EIO;
+    return false;
+}
+
+// A sticky folder everyone may write, as /tmp is, with another user's link in it.
+void SetUpSharedFolder(Row& row, mode_t mode = 01777)
+{
+    QVERIFY(row.dir.mkpath(QStringLiteral("shared")));
+    QCOMPARE(chmod(row.At(QStringLiteral("shared")), mode), 0);
+}
+
+void SetUpForeignLink(Row& row, const char* to, uid_t folderOwner, int protection)
+{
+    if (!row.NeedsRoot())
+        return;
+    KernelSetting(row, "protected_symlinks", protection);
+    SetUpSharedFolder(row);
+    QCOMPARE(chown(row.At(QStringLiteral("shared")), folderOwner, folderOwner), 0);
+    const QByteArray link = row.At(row.target);
+    QCOMPARE(symlink(to, link.constData()), 0);
+    QCOMPARE(lchown(link.constData(), kNobody, kNobody), 0);
+}
+
+void SetUpForeignFile(Row& row, mode_t folderMode, int protection)
+{
+    if (!row.NeedsRoot())
+        return;
+    KernelSetting(row, "protected_regular", protection);
+    SetUpSharedFolder(row, folderMode);
+    QVERIFY(row.Write(row.target));
+    QCOMPARE(chmod(row.At(row.target), 0666), 0);
+    QCOMPARE(chown(row.At(row.target), kNobody, kNobody), 0);
+}
+
+// A lease on the file, held by another process until the row ends.
+void SetUpLease(Row& row)
+{
+    auto holder = std::make_shared<QProcess>();
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QString::fromLatin1(kHoldLease), row.dir.filePath(row.target));
+    holder->setProcessEnvironment(environment);
+    holder->start(QCoreApplication::applicationFilePath(), QStringList {});
+    QVERIFY(holder->waitForReadyRead(10'000));
+    const QByteArray said = holder->readAllStandardOutput().trimmed();
+    if (said != "held") {
+        row.skip = QStringLiteral("no lease here: ") + QString::fromLocal8Bit(said);
+        return;
+    }
+    row.undo.steps.push_back([holder]() {
+        holder->closeWriteChannel();
+        if (!holder->waitForFinished(5000))
+            holder->kill();
+        holder->waitForFinished(5000);
+    });
+}
+
+// A new file's folder whose own path is 4085 bytes: the path of the file
+// fits the system's limit, a temporary file's beside it would not.
+void SetUpDeepFolder(Row& row)
+{
+    QString folder;
+    const qsizetype base = row.dir.path().size();
+    for (qsizetype left = 4085 - base; left > 0;) {
+        const qsizetype part = std::min<qsizetype>(200, left - 1);
+        folder += u'/' + QString(part, u'e');
+        left -= part + 1;
+    }
+    folder.remove(0, 1);
+    QCOMPARE(row.dir.path().size() + 1 + folder.size(), 4085);
+    QVERIFY(row.dir.mkpath(folder));
+    row.target = folder + QStringLiteral("/n.txt");
+    row.written = row.target;
+}
+
+// Leftovers of saves: a killed one's, one a save in progress holds, another
+// user's, and a name that only looks like one.
+void SetUpLeftovers(Row& row)
+{
+    QVERIFY(row.Write(QStringLiteral(".zeitquell-Ab12Cd"), QByteArray(100'000, 'x')));
+    QVERIFY(row.Write(QStringLiteral(".zeitquell-Held00")));
+    QVERIFY(row.Write(QStringLiteral(".zeitquell-abc")));
+    const int held = open(row.At(QStringLiteral(".zeitquell-Held00")), O_RDONLY | O_CLOEXEC);
+    QVERIFY(held >= 0 && flock(held, LOCK_EX) == 0);
+    row.undo.steps.push_back([held]() { close(held); });
+    if (geteuid() == 0) {
+        QVERIFY(row.Write(QStringLiteral(".zeitquell-Other0")));
+        QCOMPARE(chown(row.At(QStringLiteral(".zeitquell-Other0")), kNobody, kNobody), 0);
+    }
+    row.alsoExpected
+        = [](QMap<QString, QByteArray>& expected) { expected.remove(QStringLiteral(".zeitquell-Ab12Cd")); };
+}
+
+// Root saves into a user's folder, which the user swaps for a link to a
+// folder of root's while the save runs.
+void SetUpSwappedFolder(Row& row)
+{
+    QVERIFY(row.dir.mkpath(QStringLiteral("userdir")));
+    QVERIFY(row.dir.mkpath(QStringLiteral("rootdir")));
+    QVERIFY(row.Write(QStringLiteral("userdir/file.txt")));
+    QVERIFY(row.Write(QStringLiteral("rootdir/file.txt")));
+    const QDir dir = row.dir;
+    row.hooks.afterChecks = [dir]() {
+        rename(
+            Encoded(dir.filePath(QStringLiteral("userdir"))), Encoded(dir.filePath(QStringLiteral("userdir.moved"))));
+        symlink("rootdir", Encoded(dir.filePath(QStringLiteral("userdir"))));
+    };
+    row.alsoExpected = [dir](QMap<QString, QByteArray>& expected) {
+        for (const QString& name : expected.keys()) {
+            if (name.startsWith(u"userdir"))
+                expected.insert(QString(name).replace(0, 7, QStringLiteral("userdir.moved")), expected.take(name));
+        }
+        expected.insert(QStringLiteral("userdir"), LinkEntry(dir.filePath(QStringLiteral("rootdir"))));
+    };
+}
+
+// Writes until the file system is full.
+void FillUp(const QString& path)
+{
+    QFile filler(path);
+    QVERIFY(filler.open(QIODevice::WriteOnly | QIODevice::Unbuffered));
+    while (filler.write(QByteArray(512, 'f')) == 512) { }
+}
+
+// A copy of the old content that a failed save keeps goes into the
+// scratch folder's "kept", where the tree's comparison sees it.
+void KeepCopiesInScratch(Row& row)
+{
+    QVERIFY(row.dir.mkpath(QStringLiteral("kept")));
+    const QByteArray tmpdir = qgetenv("TMPDIR");
+    qputenv("TMPDIR", row.At(QStringLiteral("kept")));
+    row.undo.steps.push_back([tmpdir]() {
+        if (tmpdir.isNull())
+            qunsetenv("TMPDIR");
+        else
+            qputenv("TMPDIR", tmpdir);
+    });
+}
+
+// A small tmpfs filled to its last block.
+void SetUpFullDisk(Row& row, bool hardLink)
+{
+    if (!Mount(row, "tmpfs", QStringLiteral("mnt"), "tmpfs", 0, "size=64k"))
+        return;
+    QVERIFY(row.Write(QStringLiteral("mnt/old.txt")));
+    if (hardLink)
+        QCOMPARE(link(row.At(QStringLiteral("mnt/old.txt")), row.At(QStringLiteral("mnt/twin.txt"))), 0);
+    FillUp(row.dir.filePath(QStringLiteral("mnt/filler")));
+    row.longProtocol = true;
+}
+
+// The row saves as nobody, in folders that root makes: they may only be
+// read and searched.
+bool SetUpAsUser(Row& row)
+{
+    if (!row.NeedsRoot())
+        return false;
+    row.asUser = true;
+    return chmod(Encoded(row.dir.path()).constData(), 0755) == 0;
+}
+
+// A small btrfs with a hard-linked file larger than the new protocol, so
+// its blocks are all there when a save reserves its size.
+bool SetUpBtrfs(Row& row)
+{
+    if (!MountImage(row, QStringLiteral("mkfs.btrfs"), { QStringLiteral("-q"), QStringLiteral("--mixed") },
+            QStringLiteral("btrfs"), 16))
+        return false;
+    if (!row.Write(QStringLiteral("btrfs/old.txt"), QByteArray(600'000, 'o'))
+        || link(row.At(QStringLiteral("btrfs/old.txt")), row.At(QStringLiteral("btrfs/twin.txt"))) != 0) {
+        QTest::qFail("the btrfs file cannot be made", __FILE__, __LINE__);
+        return false;
+    }
+    sync();
+    return true;
+}
+
+using Setup = std::function<void(Row&)>;
+
+const QMap<QString, Setup> kSetups = {
+    { QString(), [](Row&) {} },
+    { QStringLiteral("modes"),
+        [](Row& row) {
+            QVERIFY(row.Write(QStringLiteral("private.txt")));
+            QCOMPARE(chmod(row.At(QStringLiteral("private.txt")), 0600), 0);
+            QVERIFY(row.Write(QStringLiteral("shared.txt")));
+            QCOMPARE(chmod(row.At(QStringLiteral("shared.txt")), 02751), 0);
+        } },
+    { QStringLiteral("link to other"),
+        [](Row& row) {
+            QVERIFY(row.Write(QStringLiteral("other/target.txt")));
+            QCOMPARE(symlink("other/target.txt", row.At(QStringLiteral("link.txt"))), 0);
+        } },
+    { QStringLiteral("link to long"),
+        [](Row& row) {
+            const QString name250 = QString(246, u'a') + QStringLiteral(".txt");
+            QVERIFY(row.Write(name250));
+            QCOMPARE(symlink(Encoded(name250).constData(), row.At(QStringLiteral("link.txt"))), 0);
+        } },
+    { QStringLiteral("long"), [](Row& row) { QVERIFY(row.Write(row.target)); } },
+    { QStringLiteral("long, limit"),
+        [](Row& row) {
+            QVERIFY(row.Write(row.target));
+            row.limited = row.longProtocol = true;
+        } },
+    { QStringLiteral("deep folder"), SetUpDeepFolder },
+    { QStringLiteral("dangling"),
+        [](Row& row) { QCOMPARE(symlink("other/new.txt", row.At(QStringLiteral("link.txt"))), 0); } },
+    { QStringLiteral("dangling far"),
+        [](Row& row) { QCOMPARE(symlink("nowhere/new.txt", row.At(QStringLiteral("link.txt"))), 0); } },
+    { QStringLiteral("loop"),
+        [](Row& row) {
+            QCOMPARE(symlink("loop2", row.At(QStringLiteral("loop1"))), 0);
+            QCOMPARE(symlink("loop1", row.At(QStringLiteral("loop2"))), 0);
+        } },
+    { QStringLiteral("folder loop"),
+        [](Row& row) {
+            QCOMPARE(symlink("loopdir2", row.At(QStringLiteral("loopdir"))), 0);
+            QCOMPARE(symlink("loopdir", row.At(QStringLiteral("loopdir2"))), 0);
+        } },
+    { QStringLiteral("hard link"), SetUpHardLink },
+    { QStringLiteral("hard link, limit"),
+        [](Row& row) {
+            SetUpHardLink(row);
+            row.limited = row.longProtocol = true;
+        } },
+    { QStringLiteral("hard link, failing writer"),
+        [](Row& row) {
+            SetUpHardLink(row);
+            row.hooks.write = FailingWriter;
+        } },
+    { QStringLiteral("hard link, failing writer, no way back"),
+        [](Row& row) {
+            if (!row.NeedsRoot())
+                return;
+            SetUpHardLink(row);
+            row.hooks.write = FailingWriter;
+            // The file may then only grow: it cannot be cut back to its old length.
+            const QString plain = row.dir.filePath(QStringLiteral("plain.txt"));
+            row.hooks.beforeRestore = [plain]() { SetInodeFlag(plain, FS_APPEND_FL, true); };
+            row.undo.steps.push_back([plain]() { SetInodeFlag(plain, FS_APPEND_FL, false); });
+            KeepCopiesInScratch(row);
+            row.checkAfter = [](QMap<QString, QByteArray>& after, QMap<QString, QByteArray>& expected,
+                                 const QList<zeitquell::ProtocolSave>& results) {
+                QList<QString> kept;
+                for (const QString& name : after.keys()) {
+                    if (name.startsWith(u"kept/"))
+                        kept << name;
+                }
+                QCOMPARE(kept.size(), 1);
+                QVERIFY(kept.first().startsWith(u"kept/plain.txt.alt-"));
+                QCOMPARE(after.take(kept.first()), "600 0:0  " + kOldBytes);
+                QVERIFY(QString::fromStdString(results.first().failureReason).contains(kept.first()));
+                // The file itself is what the failed write left.
+                for (const char* name : { "plain.txt", "twin.txt" })
+                    expected[QLatin1String(name)] = after[QLatin1String(name)];
+            };
+        } },
+    { QStringLiteral("nobody's"),
+        [](Row& row) {
+            if (!row.NeedsRoot())
+                return;
+            QVERIFY(row.Write(QStringLiteral("nobody.txt")));
+            QCOMPARE(chown(row.At(QStringLiteral("nobody.txt")), kNobody, kNobody), 0);
+            QCOMPARE(chmod(row.At(QStringLiteral("nobody.txt")), 02751), 0);
+            if (setxattr(row.At(QStringLiteral("nobody.txt")), "user.zeitquell", "kept", 4, 0) != 0)
+                row.skip = QStringLiteral("this file system keeps no user attributes");
+        } },
+    { QStringLiteral("full"), [](Row& row) { SetUpFullDisk(row, false); } },
+    { QStringLiteral("full, hard link"), [](Row& row) { SetUpFullDisk(row, true); } },
+    { QStringLiteral("read-only"),
+        [](Row& row) {
+            // The folder seen through the mount point is the scratch folder itself.
+            QCOMPARE(row.target, QStringLiteral("ro/plain.txt"));
+            if (!Mount(row, Encoded(row.dir.path()), QStringLiteral("ro"), nullptr, MS_BIND))
+                return;
+            QCOMPARE(
+                mount(nullptr, row.At(QStringLiteral("ro")), nullptr, MS_REMOUNT | MS_BIND | MS_RDONLY, nullptr), 0);
+        } },
+    { QStringLiteral("bind-mounted"),
+        [](Row& row) {
+            auto* source = new QTemporaryFile;
+            row.undo.steps.push_back([source]() { delete source; });
+            QVERIFY(source->open() && source->write(kOldBytes) == kOldBytes.size() && source->flush());
+            QVERIFY(row.Write(row.target, {}));
+            const QByteArray at = row.At(row.target);
+            if (!row.NeedsRoot())
+                return;
+            if (mount(Encoded(source->fileName()).constData(), at.constData(), nullptr, MS_BIND, nullptr) != 0) {
+                row.skip = QStringLiteral("this machine does not allow mounting");
+                return;
+            }
+            row.undo.steps.push_back([at]() { umount2(at.constData(), MNT_DETACH); });
+        } },
+    { QStringLiteral("overlay"),
+        [](Row& row) {
+            auto* layers = new QTemporaryDir;
+            row.undo.steps.push_back([layers]() { delete layers; });
+            const QDir under(layers->path());
+            for (const char* name : { "lower", "upper", "work" })
+                QVERIFY(under.mkpath(QLatin1String(name)));
+            QVERIFY(WriteFile(under.filePath(QStringLiteral("lower/a.txt")), kOldBytes));
+            QCOMPARE(link(Encoded(under.filePath(QStringLiteral("lower/a.txt"))),
+                         Encoded(under.filePath(QStringLiteral("lower/b.txt")))),
+                0);
+            const QByteArray options = "lowerdir=" + Encoded(under.filePath(QStringLiteral("lower")))
+                + ",upperdir=" + Encoded(under.filePath(QStringLiteral("upper")))
+                + ",workdir=" + Encoded(under.filePath(QStringLiteral("work")));
+            Mount(row, "overlay", QStringLiteral("merged"), "overlay", 0, options.constData());
+            // Its hard links are the overlay's to keep or break as the file is copied up.
+            const QDir merged(row.dir.filePath(QStringLiteral("merged")));
+            row.checkAfter = [merged](QMap<QString, QByteArray>& after, QMap<QString, QByteArray>& expected,
+                                 const QList<zeitquell::ProtocolSave>&) {
+                QVERIFY(ReadAll(merged.filePath(QStringLiteral("b.txt"))) == kOldBytes
+                    || ReadAll(merged.filePath(QStringLiteral("b.txt"))) == kSessionBytes);
+                expected[QStringLiteral("merged/b.txt")] = after[QStringLiteral("merged/b.txt")];
+            };
+        } },
+    { QStringLiteral("btrfs, room"), [](Row& row) { SetUpBtrfs(row); } },
+    { QStringLiteral("btrfs"),
+        [](Row& row) {
+            if (!SetUpBtrfs(row))
+                return;
+            row.longProtocol = true;
+            // Filled, then a part of the new protocol's size given back.
+            const QString spare = row.dir.filePath(QStringLiteral("btrfs/spare"));
+            QVERIFY(WriteFile(spare, QByteArray(200'000, 's')));
+            sync();
+            FillUp(row.dir.filePath(QStringLiteral("btrfs/filler")));
+            QVERIFY(QFile::remove(spare));
+            sync();
+            KeepCopiesInScratch(row);
+        } },
+    { QStringLiteral("vfat"),
+        [](Row& row) {
+            if (!MountImage(row, QStringLiteral("mkfs.vfat"), {}, QStringLiteral("vfat"), 4))
+                return;
+            QVERIFY(row.Write(QStringLiteral("vfat/old.txt")));
+        } },
+    { QStringLiteral("append-only"),
+        [](Row& row) {
+            const QString plain = row.dir.filePath(QStringLiteral("plain.txt"));
+            if (!SetInodeFlag(plain, FS_APPEND_FL, true)) {
+                row.skip = QStringLiteral("this file system or user cannot make a file append-only");
+                return;
+            }
+            row.undo.steps.push_back([plain]() { SetInodeFlag(plain, FS_APPEND_FL, false); });
+        } },
+    { QStringLiteral("immutable folder"),
+        [](Row& row) {
+            QVERIFY(row.dir.mkpath(QStringLiteral("locked")));
+            QVERIFY(row.Write(QStringLiteral("locked/file.txt")));
+            const QString locked = row.dir.filePath(QStringLiteral("locked"));
+            if (!SetInodeFlag(locked, FS_IMMUTABLE_FL, true)) {
+                row.skip = QStringLiteral("this file system or user cannot make a folder immutable");
+                return;
+            }
+            row.undo.steps.push_back([locked]() { SetInodeFlag(locked, FS_IMMUTABLE_FL, false); });
+        } },
+    { QStringLiteral("fifo"), [](Row& row) { QCOMPARE(mkfifo(row.At(row.target), 0644), 0); } },
+    { QStringLiteral("device"),
+        [](Row& row) {
+            // A node of the scratch folder's own, never one under /dev.
+            if (mknod(row.At(QStringLiteral("full")), S_IFCHR | 0600, makedev(1, 7)) != 0) {
+                row.skip = QStringLiteral("this machine does not allow making a device node");
+                return;
+            }
+            QCOMPARE(symlink("full", row.At(row.target)), 0);
+        } },
+    // Of this process only: its name, were it ever written.
+    { QStringLiteral("kernel"), [](Row& row) { QCOMPARE(symlink("/proc/self/comm", row.At(row.target)), 0); } },
+    { QStringLiteral("kernel folder"),
+        [](Row& row) { QCOMPARE(symlink("/proc/self", row.At(QStringLiteral("kernel"))), 0); } },
+    { QStringLiteral("not utf-8"),
+        [](Row& row) {
+            const QByteArray folder = Encoded(row.dir.path()) + "/\xff-ordner";
+            QCOMPARE(mkdir(folder.constData(), 0755), 0);
+            // Qt cannot name it to remove it.
+            row.undo.steps.push_back([folder]() { rmdir(folder.constData()); });
+        } },
+    { QStringLiteral("locked, user"),
+        [](Row& row) {
+            if (!SetUpAsUser(row))
+                return;
+            QVERIFY(row.dir.mkpath(QStringLiteral("locked")));
+            QVERIFY(row.Write(QStringLiteral("locked/file.txt")));
+            QCOMPARE(chown(row.At(QStringLiteral("locked/file.txt")), kNobody, kNobody), 0);
+            QCOMPARE(chown(row.At(QStringLiteral("locked")), kNobody, kNobody), 0);
+            QCOMPARE(chmod(row.At(QStringLiteral("locked")), 0555), 0);
+        } },
+    { QStringLiteral("sticky, user"),
+        [](Row& row) {
+            if (!SetUpAsUser(row))
+                return;
+            QVERIFY(row.dir.mkpath(QStringLiteral("sticky")));
+            QCOMPARE(chmod(row.At(QStringLiteral("sticky")), 01777), 0);
+            QVERIFY(row.Write(QStringLiteral("sticky/root.txt")));
+            QCOMPARE(chmod(row.At(QStringLiteral("sticky/root.txt")), 0666), 0);
+        } },
+    { QStringLiteral("group, user"),
+        [](Row& row) {
+            if (!SetUpAsUser(row))
+                return;
+            QVERIFY(row.dir.mkpath(QStringLiteral("own")));
+            QCOMPARE(chown(row.At(QStringLiteral("own")), kNobody, kNobody), 0);
+            QVERIFY(row.Write(QStringLiteral("own/grouped.txt")));
+            QCOMPARE(chown(row.At(QStringLiteral("own/grouped.txt")), kNobody, 0), 0);
+            QCOMPARE(chmod(row.At(QStringLiteral("own/grouped.txt")), 0664), 0);
+        } },
+    { QStringLiteral("leftovers"), SetUpLeftovers },
+    { QStringLiteral("swapped folder"), SetUpSwappedFolder },
+    { QStringLiteral("foreign link"), [](Row& row) { SetUpForeignLink(row, "../plain.txt", 0, 1); } },
+    { QStringLiteral("foreign dangling link"), [](Row& row) { SetUpForeignLink(row, "../other/created.txt", 0, 1); } },
+    { QStringLiteral("foreign link, unprotected"), [](Row& row) { SetUpForeignLink(row, "../plain.txt", 0, 0); } },
+    { QStringLiteral("folder owner's link"), [](Row& row) { SetUpForeignLink(row, "../plain.txt", kNobody, 1); } },
+    { QStringLiteral("foreign file"), [](Row& row) { SetUpForeignFile(row, 01777, 1); } },
+    { QStringLiteral("foreign file, group folder, 2"), [](Row& row) { SetUpForeignFile(row, 01770, 2); } },
+    { QStringLiteral("foreign file, group folder, 1"), [](Row& row) { SetUpForeignFile(row, 01770, 1); } },
+    { QStringLiteral("another save"), [](Row& row) { SetUpOtherSave(row, false); } },
+    { QStringLiteral("another save, hard link"),
+        [](Row& row) {
+            SetUpHardLink(row);
+            SetUpOtherSave(row, false);
+        } },
+    { QStringLiteral("another short save"), [](Row& row) { SetUpOtherSave(row, true); } },
+    { QStringLiteral("another short save, hard link"),
+        [](Row& row) {
+            SetUpHardLink(row);
+            SetUpOtherSave(row, true);
+        } },
+    { QStringLiteral("lease"), SetUpLease },
+    { QStringLiteral("link during the writing"),
+        [](Row& row) {
+            const QDir dir = row.dir;
+            row.hooks.beforeRename = [dir]() {
+                rename(Encoded(dir.filePath(QStringLiteral("plain.txt"))),
+                    Encoded(dir.filePath(QStringLiteral("moved.txt"))));
+                symlink("moved.txt", Encoded(dir.filePath(QStringLiteral("plain.txt"))));
+            };
+            row.alsoExpected = [dir](QMap<QString, QByteArray>& expected) {
+                expected[QStringLiteral("moved.txt")] = expected[QStringLiteral("plain.txt")];
+                expected[QStringLiteral("plain.txt")] = LinkEntry(dir.filePath(QStringLiteral("moved.txt")));
+            };
+        } },
+    { QStringLiteral("pipe during the writing"),
+        [](Row& row) {
+            const QByteArray at = row.At(row.target);
+            row.hooks.beforeRename = [at]() { mkfifo(at.constData(), 0600); };
+            row.alsoExpected = [](QMap<QString, QByteArray>& expected) {
+                expected[QStringLiteral("new.txt")] = "600 " + QByteArray::number(geteuid()) + ':'
+                    + QByteArray::number(getegid()) + "  special " + QByteArray::number(S_IFIFO, 8);
+            };
+        } },
+};
 
 }  // namespace
 
@@ -259,10 +934,11 @@ void TestProtocolFile::savesOrFailsWithItsReason_data()
 {
     QTest::addColumn<QString>("setup");
     QTest::addColumn<QString>("target");
-    // The files that must hold the new bytes, comma-separated; none: the save fails.
+    // The files that must hold the new bytes, comma-separated.
     QTest::addColumn<QString>("written");
     // Which way an existing file was saved: a new file renamed over it, or in place.
     QTest::addColumn<QString>("way");
+    // Empty: the save succeeds. Else a part of the reason it gives for failing.
     QTest::addColumn<QString>("reason");
 
     const QString name250 = QString(246, u'a') + QStringLiteral(".txt");
@@ -283,9 +959,30 @@ void TestProtocolFile::savesOrFailsWithItsReason_data()
     QTest::addRow("over a 255-byte name") << "long" << name255 << name255 << "replaced" << "";
     QTest::addRow("a 255-byte name against a file size limit")
         << "long, limit" << name255 << "" << "" << "Dateigrößenbeschränkung";
+    QTest::addRow("a new file in a 4085-byte folder") << "deep folder" << "" << "" << "new" << "";
     QTest::addRow("a dangling link creates its target") << "dangling" << "link.txt" << "other/new.txt" << "new" << "";
     QTest::addRow("as root, another user's file, its attribute kept") << "nobody's" << "nobody.txt" << "nobody.txt" << "replaced" << "";
     QTest::addRow("a full disk, through a temporary file") << "full" << "mnt/old.txt" << "" << "" << "nicht genug Platz";
+    QTest::addRow("a killed save's leftover goes, what is not its stays") << "leftovers" << "new.txt" << "new.txt" << "new" << "";
+    QTest::addRow("a folder swapped for a link after it was opened")
+        << "swapped folder" << "userdir/file.txt" << "userdir.moved/file.txt" << "" << "";
+    QTest::addRow("vfat, over a file") << "vfat" << "vfat/old.txt" << "vfat/old.txt" << "replaced" << "";
+
+    // The kernel's link protections, where they are on.
+    QTest::addRow("another user's link in a shared folder is not followed")
+        << "foreign link" << "shared/protokoll.txt" << "" << "" << "ist eine Verknüpfung eines anderen Benutzers";
+    QTest::addRow("another user's dangling link there creates nothing")
+        << "foreign dangling link" << "shared/neu.txt" << "" << "" << "ist eine Verknüpfung eines anderen Benutzers";
+    QTest::addRow("with the protection off, that link is followed")
+        << "foreign link, unprotected" << "shared/protokoll.txt" << "plain.txt" << "replaced" << "";
+    QTest::addRow("the folder owner's link there is followed")
+        << "folder owner's link" << "shared/protokoll.txt" << "plain.txt" << "replaced" << "";
+    QTest::addRow("another user's file in a shared folder is not written")
+        << "foreign file" << "shared/fremd.txt" << "" << "" << "gehört einem anderen Benutzer";
+    QTest::addRow("at 2, nor in a folder its group shares")
+        << "foreign file, group folder, 2" << "shared/fremd.txt" << "" << "" << "gehört einem anderen Benutzer";
+    QTest::addRow("at 1, that one is written")
+        << "foreign file, group folder, 1" << "shared/fremd.txt" << "shared/fremd.txt" << "replaced" << "";
 
     // In place, after reserving the whole new size.
     QTest::addRow("a hard-linked file, both names") << "hard link" << "plain.txt" << "plain.txt,twin.txt" << "in place" << "";
@@ -300,6 +997,28 @@ void TestProtocolFile::savesOrFailsWithItsReason_data()
                                                                       << "sticky/root.txt" << "in place" << "";
     QTest::addRow("the user's file of another group, as a user") << "group, user" << "own/grouped.txt"
                                                                 << "own/grouped.txt" << "in place" << "";
+    QTest::addRow("a file mounted over its name") << "bind-mounted" << "mounted.txt" << "mounted.txt" << "in place" << "";
+    QTest::addRow("a hard-linked file of an overlay's lower layer") << "overlay" << "merged/a.txt"
+                                                                   << "merged/a.txt" << "" << "";
+    QTest::addRow("a failed write in place: the old content put back")
+        << "hard link, failing writer" << "plain.txt" << "" << "" << "Ein-/Ausgabefehler. Der alte Inhalt der Datei ist wiederhergestellt.";
+    QTest::addRow("btrfs nearly full: refused before a byte is overwritten")
+        << "btrfs" << "btrfs/old.txt" << "" << "" << "nicht genug Platz frei.";
+    QTest::addRow("btrfs, a hard-linked file") << "btrfs, room" << "btrfs/old.txt" << "btrfs/old.txt,btrfs/twin.txt" << "in place" << "";
+    QTest::addRow("where it cannot be put back, it is kept")
+        << "hard link, failing writer, no way back" << "plain.txt" << "" << "" << "er liegt jetzt in";
+
+    // One save of a file at a time.
+    QTest::addRow("a second save gives up while another saves a file")
+        << "another save" << "plain.txt" << "plain.txt" << "replaced" << "gerade von einem anderen Programm gespeichert";
+    QTest::addRow("and a hard-linked one")
+        << "another save, hard link" << "plain.txt" << "plain.txt,twin.txt" << "in place" << "gerade von einem anderen Programm gespeichert";
+    // Two replacements in a row may give the file its old inode number again.
+    QTest::addRow("a second save waits for a short one, then writes whole")
+        << "another short save" << "plain.txt" << "plain.txt" << "" << "";
+    QTest::addRow("and onto a hard-linked one")
+        << "another short save, hard link" << "plain.txt" << "plain.txt,twin.txt" << "in place" << "";
+    QTest::addRow("a file with another program's lease") << "lease" << "plain.txt" << "" << "" << "von einem anderen Programm benutzt";
 
     // Refused, nothing touched.
     QTest::addRow("new file in a locked folder, as a user") << "locked, user" << "locked/new.txt" << ""
@@ -320,9 +1039,16 @@ void TestProtocolFile::savesOrFailsWithItsReason_data()
     QTest::addRow("over a link to a device") << "device" << "device.txt" << "" << "" << "ist ein Gerät, keine gewöhnliche Datei";
     QTest::addRow("over a link to a file of the kernel") << "kernel" << "kernel.txt" << ""
                                                         << "" << "ist eine Datei des Systemkerns";
+    QTest::addRow("a new file in a folder of the kernel") << "kernel folder" << "kernel/neu.txt" << ""
+                                                         << "" << "gehört zum Systemkern";
     QTest::addRow("missing folder") << "" << "nowhere/protocol.txt" << "" << "" << "existiert nicht";
     QTest::addRow("path under a regular file") << "" << "plain.txt/protocol.txt" << "" << "" << "ist eine Datei, kein Ordner";
     QTest::addRow("folder as target") << "" << "folder" << "" << "" << "Das Ziel ist ein Ordner";
+    QTest::addRow("a link put at the name during the writing stays")
+        << "link during the writing" << "plain.txt" << "" << "" << "durch etwas anderes ersetzt";
+    QTest::addRow("a pipe made at a new file's name during the writing stays")
+        << "pipe during the writing" << "new.txt" << "" << "" << "etwas anderes entstanden";
+    QTest::addRow("vfat, a name with a colon") << "vfat" << "vfat/zeit:1.txt" << "" << "" << "Zeichen, die dieses Dateisystem nicht annimmt";
     // clang-format on
 }
 
@@ -334,137 +1060,25 @@ void TestProtocolFile::savesOrFailsWithItsReason()
     QFETCH(QString, way);
     QFETCH(QString, reason);
 
-    const bool root = geteuid() == 0;
     QTemporaryDir scratch;
     QVERIFY(scratch.isValid());
-    const QDir dir(scratch.path());
-    const auto at = [&dir](const QString& name) { return Encoded(dir.filePath(name)); };
-    QVERIFY(WriteFile(dir.filePath(QStringLiteral("plain.txt")), kOldBytes));
-    QVERIFY(dir.mkpath(QStringLiteral("folder/inside")));
-    QVERIFY(dir.mkpath(QStringLiteral("other")));
-    Undo undo;
-    const bool asUser = setup.endsWith(u", user");
-    const bool limited = setup.endsWith(u", limit");
-    // Larger than a disk's last free block, or than the file size limit.
-    const bool longProtocol = limited || setup.startsWith(u"full");
-    const QStringList targets = target.split(u',');
+    Row row(scratch.path(), target, written);
+    QVERIFY(WriteFile(row.dir.filePath(QStringLiteral("plain.txt")), kOldBytes));
+    QVERIFY(row.dir.mkpath(QStringLiteral("folder/inside")));
+    QVERIFY(row.dir.mkpath(QStringLiteral("other")));
+    const auto setUp = kSetups.find(setup);
+    QVERIFY2(setUp != kSetups.end(), qPrintable(setup));
+    (*setUp)(row);
+    if (QTest::currentTestFailed())
+        return;
+    if (!row.skip.isEmpty())
+        QSKIP(qPrintable(row.skip));
+    const QStringList targets = row.target.split(u',');
 
-    if (setup == u"modes") {
-        QVERIFY(WriteFile(dir.filePath(QStringLiteral("private.txt")), kOldBytes));
-        QCOMPARE(chmod(at(QStringLiteral("private.txt")), 0600), 0);
-        QVERIFY(WriteFile(dir.filePath(QStringLiteral("shared.txt")), kOldBytes));
-        QCOMPARE(chmod(at(QStringLiteral("shared.txt")), 02751), 0);
-    } else if (setup == u"link to other") {
-        QVERIFY(WriteFile(dir.filePath(QStringLiteral("other/target.txt")), kOldBytes));
-        QCOMPARE(symlink("other/target.txt", at(QStringLiteral("link.txt"))), 0);
-    } else if (setup == u"link to long") {
-        const QString name250 = QString(246, u'a') + QStringLiteral(".txt");
-        QVERIFY(WriteFile(dir.filePath(name250), kOldBytes));
-        QCOMPARE(symlink(Encoded(name250).constData(), at(QStringLiteral("link.txt"))), 0);
-    } else if (setup.startsWith(u"long")) {
-        QVERIFY(WriteFile(dir.filePath(target), kOldBytes));
-    } else if (setup == u"dangling") {
-        QCOMPARE(symlink("other/new.txt", at(QStringLiteral("link.txt"))), 0);
-    } else if (setup == u"dangling far") {
-        QCOMPARE(symlink("nowhere/new.txt", at(QStringLiteral("link.txt"))), 0);
-    } else if (setup == u"loop") {
-        QCOMPARE(symlink("loop2", at(QStringLiteral("loop1"))), 0);
-        QCOMPARE(symlink("loop1", at(QStringLiteral("loop2"))), 0);
-    } else if (setup == u"folder loop") {
-        QCOMPARE(symlink("loopdir2", at(QStringLiteral("loopdir"))), 0);
-        QCOMPARE(symlink("loopdir", at(QStringLiteral("loopdir2"))), 0);
-    } else if (setup.startsWith(u"hard link")) {
-        QCOMPARE(link(at(QStringLiteral("plain.txt")), at(QStringLiteral("twin.txt"))), 0);
-    } else if (setup == u"nobody's") {
-        if (!root)
-            QSKIP("only root can give a file to another user");
-        QVERIFY(WriteFile(dir.filePath(QStringLiteral("nobody.txt")), kOldBytes));
-        QCOMPARE(chown(at(QStringLiteral("nobody.txt")), kNobody, kNobody), 0);
-        QCOMPARE(chmod(at(QStringLiteral("nobody.txt")), 02751), 0);
-        if (setxattr(at(QStringLiteral("nobody.txt")), "user.zeitquell", "kept", 4, 0) != 0)
-            QSKIP("this file system keeps no user attributes");
-    } else if (setup.startsWith(u"full") || setup == u"read-only") {
-        if (!root)
-            QSKIP("only root may mount");
-        const bool readOnly = setup == u"read-only";
-        const QString mountPoint = dir.filePath(readOnly ? QStringLiteral("ro") : QStringLiteral("mnt"));
-        QVERIFY(dir.mkpath(mountPoint));
-        const QByteArray point = Encoded(mountPoint);
-        if (readOnly) {
-            if (mount(Encoded(dir.path()).constData(), point.constData(), nullptr, MS_BIND, nullptr) != 0)
-                QSKIP("this machine does not allow mounting");
-            undo.steps.push_back([point]() { umount2(point.constData(), MNT_DETACH); });
-            QCOMPARE(mount(nullptr, point.constData(), nullptr, MS_REMOUNT | MS_BIND | MS_RDONLY, nullptr), 0);
-            // The folder seen through the mount point is the scratch folder itself.
-            QCOMPARE(target, QStringLiteral("ro/plain.txt"));
-        } else {
-            if (mount("tmpfs", point.constData(), "tmpfs", 0, "size=64k") != 0)
-                QSKIP("this machine does not allow mounting");
-            undo.steps.push_back([point]() { umount2(point.constData(), MNT_DETACH); });
-            QVERIFY(WriteFile(dir.filePath(QStringLiteral("mnt/old.txt")), kOldBytes));
-            if (setup == u"full, hard link")
-                QCOMPARE(link(at(QStringLiteral("mnt/old.txt")), at(QStringLiteral("mnt/twin.txt"))), 0);
-            // Filled to the last block.
-            QFile filler(dir.filePath(QStringLiteral("mnt/filler")));
-            QVERIFY(filler.open(QIODevice::WriteOnly | QIODevice::Unbuffered));
-            while (filler.write(QByteArray(512, 'f')) == 512) { }
-        }
-    } else if (setup == u"append-only") {
-        if (!SetInodeFlag(dir.filePath(QStringLiteral("plain.txt")), FS_APPEND_FL, true))
-            QSKIP("this file system or user cannot make a file append-only");
-        undo.steps.push_back([&]() { SetInodeFlag(dir.filePath(QStringLiteral("plain.txt")), FS_APPEND_FL, false); });
-    } else if (setup == u"immutable folder") {
-        QVERIFY(dir.mkpath(QStringLiteral("locked")));
-        QVERIFY(WriteFile(dir.filePath(QStringLiteral("locked/file.txt")), kOldBytes));
-        if (!SetInodeFlag(dir.filePath(QStringLiteral("locked")), FS_IMMUTABLE_FL, true))
-            QSKIP("this file system or user cannot make a folder immutable");
-        undo.steps.push_back([&]() { SetInodeFlag(dir.filePath(QStringLiteral("locked")), FS_IMMUTABLE_FL, false); });
-    } else if (setup == u"fifo") {
-        QCOMPARE(mkfifo(at(target), 0644), 0);
-    } else if (setup == u"device") {
-        // A node of the scratch folder's own, never one under /dev.
-        if (mknod(at(QStringLiteral("full")), S_IFCHR | 0600, makedev(1, 7)) != 0)
-            QSKIP("this machine does not allow making a device node");
-        QCOMPARE(symlink("full", at(target)), 0);
-    } else if (setup == u"kernel") {
-        // Of this process only: its name, were it ever written.
-        QCOMPARE(symlink("/proc/self/comm", at(target)), 0);
-    } else if (setup == u"not utf-8") {
-        const QByteArray folder = Encoded(dir.path()) + "/\xff-ordner";
-        QCOMPARE(mkdir(folder.constData(), 0755), 0);
-        // Qt cannot name it to remove it.
-        undo.steps.push_back([folder]() { rmdir(folder.constData()); });
-    }
-
-    if (asUser) {
-        if (!root)
-            QSKIP("the cases of another user need root to set them up");
-        // The user's folders, as root makes them: they may only be read and searched.
-        QCOMPARE(chmod(Encoded(dir.path()).constData(), 0755), 0);
-        if (setup == u"locked, user") {
-            QVERIFY(dir.mkpath(QStringLiteral("locked")));
-            QVERIFY(WriteFile(dir.filePath(QStringLiteral("locked/file.txt")), kOldBytes));
-            QCOMPARE(chown(at(QStringLiteral("locked/file.txt")), kNobody, kNobody), 0);
-            QCOMPARE(chown(at(QStringLiteral("locked")), kNobody, kNobody), 0);
-            QCOMPARE(chmod(at(QStringLiteral("locked")), 0555), 0);
-        } else if (setup == u"sticky, user") {
-            QVERIFY(dir.mkpath(QStringLiteral("sticky")));
-            QCOMPARE(chmod(at(QStringLiteral("sticky")), 01777), 0);
-            QVERIFY(WriteFile(dir.filePath(QStringLiteral("sticky/root.txt")), kOldBytes));
-            QCOMPARE(chmod(at(QStringLiteral("sticky/root.txt")), 0666), 0);
-        } else if (setup == u"group, user") {
-            QVERIFY(dir.mkpath(QStringLiteral("own")));
-            QCOMPARE(chown(at(QStringLiteral("own")), kNobody, kNobody), 0);
-            QVERIFY(WriteFile(dir.filePath(QStringLiteral("own/grouped.txt")), kOldBytes));
-            QCOMPARE(chown(at(QStringLiteral("own/grouped.txt")), kNobody, 0), 0);
-            QCOMPARE(chmod(at(QStringLiteral("own/grouped.txt")), 0664), 0);
-        }
-    }
-
-    const QMap<QString, QByteArray> before = Snapshot(dir.path());
-    const auto inode = [&dir](const QString& name) {
+    const QMap<QString, QByteArray> before = Snapshot(row.dir.path());
+    const auto inode = [&row](const QString& name) {
         struct stat status { };
-        return stat(Encoded(dir.filePath(name)).constData(), &status) == 0 ? status.st_ino : ino_t(0);
+        return stat(row.At(name).constData(), &status) == 0 ? status.st_ino : ino_t(0);
     };
     QList<ino_t> inodesBefore;
     for (const QString& name : targets)
@@ -473,22 +1087,30 @@ void TestProtocolFile::savesOrFailsWithItsReason()
     QCOMPARE(getrlimit(RLIMIT_FSIZE, &original), 0);
     QList<zeitquell::ProtocolSave> results;
     for (const QString& name : targets) {
-        const QString path = dir.filePath(name);
-        if (asUser) {
+        const QString path = row.dir.filePath(name);
+        if (row.asUser) {
             results << SaveAsNobody(program_, path);
             continue;
         }
         // Larger than the old file, smaller than the new protocol.
         rlimit limit = original;
         limit.rlim_cur = 4096;
-        if (limited)
+        if (row.limited)
             QCOMPARE(setrlimit(RLIMIT_FSIZE, &limit), 0);
-        results << zeitquell::SaveProtocol(longProtocol ? LongProtocol() : Session(), Encoded(path).toStdString());
+        results << zeitquell::SaveProtocol(
+            row.longProtocol ? LongProtocol() : Session(), Encoded(path).toStdString(), row.hooks);
         setrlimit(RLIMIT_FSIZE, &original);
+    }
+    if (row.afterSave) {
+        row.afterSave();
+        if (QTest::currentTestFailed())
+            return;
     }
 
     QMap<QString, QByteArray> expected = before;
-    for (const QString& name : written.split(u',', Qt::SkipEmptyParts)) {
+    if (row.alsoExpected)
+        row.alsoExpected(expected);
+    for (const QString& name : row.written.split(u',', Qt::SkipEmptyParts)) {
         if (expected.contains(name)) {
             expected[name] = WithBytes(expected[name], kSessionBytes);
         } else {
@@ -496,7 +1118,14 @@ void TestProtocolFile::savesOrFailsWithItsReason()
                 + QByteArray::number(getegid()) + "  " + kSessionBytes;
         }
     }
-    QCOMPARE(Snapshot(dir.path()), expected);  // and no temporary file anywhere
+    QMap<QString, QByteArray> after = Snapshot(row.dir.path());
+    if (row.checkAfter) {
+        row.checkAfter(after, expected, results);
+        if (QTest::currentTestFailed())
+            return;
+    }
+    const QString difference = TreeDifference(after, expected);  // and no temporary file anywhere
+    QVERIFY2(difference.isEmpty(), qPrintable(difference));
     for (qsizetype n = 0; n < targets.size() && !way.isEmpty(); ++n) {
         if (way == u"replaced")
             QVERIFY2(inode(targets[n]) != inodesBefore[n], "written in place, not replaced");
@@ -505,16 +1134,31 @@ void TestProtocolFile::savesOrFailsWithItsReason()
     }
     for (const zeitquell::ProtocolSave& result : results) {
         const QString said = QString::fromStdString(result.failureReason);
-        QVERIFY2(result.saved == !written.isEmpty(), qPrintable(said));
-        if (written.isEmpty())
-            QVERIFY2(said.contains(reason), qPrintable(said));
-        else
+        QVERIFY2(result.saved == reason.isEmpty(), qPrintable(said));
+        if (reason.isEmpty())
             QCOMPARE(said, QString());
+        else
+            QVERIFY2(said.contains(reason), qPrintable(said));
     }
 }
 
 int main(int argc, char** argv)
 {
+    // The other program of the lease row, see SetUpLease.
+    if (const char* path = getenv(kHoldLease)) {
+        // The kernel tells the holder with SIGIO that someone wants the file.
+        std::signal(SIGIO, SIG_IGN);
+        const int fd = open(path, O_RDONLY | O_CLOEXEC);
+        if (fd < 0 || fcntl(fd, F_SETLEASE, F_RDLCK) != 0) {
+            std::puts(strerror(errno));
+            return 3;
+        }
+        std::puts("held");
+        std::fflush(stdout);
+        char ignored = 0;
+        while (read(STDIN_FILENO, &ignored, 1) > 0) { }
+        return 0;
+    }
     // The save of an unprivileged run, see SaveAsNobody.
     if (const char* path = getenv(kSaveAsUser)) {
         const zeitquell::ProtocolSave result = zeitquell::SaveProtocol(Session(), path);
