@@ -2,6 +2,8 @@
 #include "controls/Look.h"
 #include "controls/TOutButton/TOutButton.h"
 
+#include <QApplication>
+#include <QDialog>
 #include <QImage>
 #include <QSignalSpy>
 #include <QTest>
@@ -60,6 +62,9 @@ private Q_SLOTS:
     void doublePressIsTwoClicks();
     void doubleClickBegunElsewhereIsNoPress_data();
     void doubleClickBegunElsewhereIsNoPress();
+    void quickPressAfterAnotherWindowIsNone_data();
+    void quickPressAfterAnotherWindowIsNone();
+    void readerPressWhileBlockedIsNone();
     void mouseUpHandlerSeesPressedFlag();
     void setMouseInsideRepaintsAtOnce();
 
@@ -292,6 +297,80 @@ void TestTOutButton::doubleClickBegunElsewhereIsNoPress()
     // The next press is a press again.
     mouse::Click(button_, at);
     QCOMPARE(clicked.count(), 1);
+}
+
+void TestTOutButton::quickPressAfterAnotherWindowIsNone_data()
+{
+    const auto interval = quint64(QApplication::doubleClickInterval());
+    QTest::addColumn<bool>("firstInOwnWindow");
+    // The stamps of this button's presses after the first press, at 10 000.
+    QTest::addColumn<QList<quint64>>("stamps");
+    // Which of those presses click.
+    QTest::addColumn<QList<bool>>("clicks");
+
+    // clang-format off
+    // The info box's OK closes the box; the next presses land on the window beneath.
+    QTest::addRow("a quick press after another window's") << false << QList<quint64> { 10'150 } << QList<bool> { false };
+    QTest::addRow("a quick third press: still that click's") << false << QList<quint64> { 10'150, 10'300 } << QList<bool> { false, false };
+    QTest::addRow("a press after the double-click time") << false << QList<quint64> { 10'000 + interval } << QList<bool> { true };
+    QTest::addRow("after a pause, the run is over") << false << QList<quint64> { 10'150, 10'150 + interval, 10'200 + interval }
+                                                   << QList<bool> { false, true, true };
+    QTest::addRow("quick presses in its own window all count") << true << QList<quint64> { 10'150, 10'300 } << QList<bool> { true, true };
+    QTest::addRow("presses without stamps count") << false << QList<quint64> { 0 } << QList<bool> { true };
+    // clang-format on
+}
+
+void TestTOutButton::quickPressAfterAnotherWindowIsNone()
+{
+    QFETCH(bool, firstInOwnWindow);
+    QFETCH(QList<quint64>, stamps);
+    QFETCH(QList<bool>, clicks);
+
+    QWidget window;
+    auto* button = new TOutButton(&window);
+    auto* neighbour = new TOutButton(&window);
+    QWidget otherWindow;
+    auto* elsewhere = new TOutButton(&otherWindow);
+    for (TOutButton* each : { button, neighbour, elsewhere })
+        each->resize(kWidth, kHeight);
+    neighbour->move(150, 0);
+    TOutButton* first = firstInOwnWindow ? neighbour : elsewhere;
+
+    const QPoint at(50, 20);
+    const quint64 firstStamp = stamps.first() == 0 ? 0 : 10'000;
+    mouse::Press(first, at, Qt::LeftButton, firstStamp);
+    mouse::Release(first, at, Qt::LeftButton, firstStamp == 0 ? 0 : firstStamp + 50);
+    for (qsizetype n = 0; n < stamps.size(); ++n) {
+        QSignalSpy clicked(button, &TOutButton::Click);
+        mouse::Move(button, at);
+        mouse::Press(button, at, Qt::LeftButton, stamps[n]);
+        QCOMPARE(button->Pressed(), clicks[n]);
+        mouse::Release(button, at, Qt::LeftButton, stamps[n] == 0 ? 0 : stamps[n] + 50);
+        QVERIFY2(clicked.count() == (clicks[n] ? 1 : 0), qPrintable(QStringLiteral("press %1").arg(n + 1)));
+    }
+}
+
+void TestTOutButton::readerPressWhileBlockedIsNone()
+{
+    QWidget window;
+    auto* button = new TOutButton(&window);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QSignalSpy clicked(button, &TOutButton::Click);
+
+    // A dialog modal to the button's window, as the save dialog is to the protocol window.
+    QDialog dialog(&window);
+    dialog.setWindowModality(Qt::WindowModal);
+    dialog.show();
+    QTRY_VERIFY(button->BlockedByModal());
+    button->PerformClick();
+    QCoreApplication::processEvents();  // the queued click, refused
+    QCOMPARE(clicked.count(), 0);
+
+    dialog.hide();
+    QTRY_VERIFY(!button->BlockedByModal());
+    button->PerformClick();
+    QTRY_COMPARE(clicked.count(), 1);
 }
 
 void TestTOutButton::mouseUpHandlerSeesPressedFlag()

@@ -24,7 +24,28 @@ constexpr QSize kDefaultSize { 26, 26 };
 // the button beneath as a double click.
 QPointer<TOutButton> latestPress;
 
-// Notes the presses that reach any widget other than a button.
+// The run of quick presses the latest press belongs to: the window where it
+// began, and the stamp of its latest press. A press that follows a click in
+// a box, a dialog or a menu that closes lands on whatever the closing
+// window uncovers; it belongs to that click, not to the button beneath.
+struct PressRun {
+    QPointer<QWidget> window;
+    quint64 latest = 0;
+};
+PressRun pressRun;
+
+void NotePress(const QWidget& widget, quint64 stamp)
+{
+    // Without stamps (a test's made-up events) no run can be told.
+    const bool quick = stamp != 0 && pressRun.latest != 0 && stamp >= pressRun.latest
+        && stamp - pressRun.latest < quint64(QApplication::doubleClickInterval());
+    if (!quick || !pressRun.window)
+        pressRun.window = widget.window();
+    pressRun.latest = stamp;
+}
+
+// Notes the presses that reach any widget, and those of a widget other than
+// a button.
 class PressWatch final : public QObject {
 public:
     using QObject::QObject;
@@ -32,9 +53,11 @@ public:
     bool eventFilter(QObject* watched, QEvent* event) override
     {
         const QEvent::Type type = event->type();
-        if ((type == QEvent::MouseButtonPress || type == QEvent::MouseButtonDblClick) && watched->isWidgetType()
-            && !qobject_cast<TOutButton*>(watched))
-            latestPress = nullptr;
+        if ((type == QEvent::MouseButtonPress || type == QEvent::MouseButtonDblClick) && watched->isWidgetType()) {
+            NotePress(*static_cast<QWidget*>(watched), static_cast<QMouseEvent*>(event)->timestamp());
+            if (!qobject_cast<TOutButton*>(watched))
+                latestPress = nullptr;
+        }
         return false;
     }
 };
@@ -97,14 +120,27 @@ void DropHoverLooks(std::initializer_list<TOutButton*> buttons)
 void TOutButton::PerformClick()
 {
     // Queued, as Qt's own buttons do it: a screen reader's call returns at
-    // once, even when the click opens a modal dialog. Still enabled by then?
+    // once, even when the click opens a modal dialog. Still enabled by then,
+    // and its window not blocked by a modal dialog, which would drop a
+    // mouse press?
     QMetaObject::invokeMethod(
         this,
         [this]() {
-            if (isEnabled())
+            if (isEnabled() && !blockedByModal_)
                 Q_EMIT Click(0);
         },
         Qt::QueuedConnection);
+}
+
+bool TOutButton::event(QEvent* event)
+{
+    // Qt tells every widget of a window when a modal dialog starts and stops
+    // blocking it: the state it drops the window's mouse input by.
+    if (event->type() == QEvent::WindowBlocked)
+        blockedByModal_ = true;
+    else if (event->type() == QEvent::WindowUnblocked)
+        blockedByModal_ = false;
+    return QWidget::event(event);
 }
 
 bool TOutButton::InsideInnerRect(QPoint position) const
@@ -146,6 +182,9 @@ void TOutButton::paintEvent(QPaintEvent*)
 
 void TOutButton::mousePressEvent(QMouseEvent* event)
 {
+    // A press in a run of quick presses begun in another window is none.
+    if (pressRun.window != window())
+        return;
     latestPress = this;
     Q_EMIT MouseDown(event->button(), event->modifiers(), event->position().toPoint());
     if (event->button() == Qt::LeftButton) {

@@ -29,9 +29,11 @@ public:
     bool SetMouseInside(bool value);
 
     // A click from outside the mouse, as a screen reader's press action
-    // makes it: delivered from the event loop, and ignored while disabled,
-    // like a real click. It has no press stamp.
+    // makes it: delivered from the event loop, and ignored while disabled
+    // or while a modal dialog blocks the window, like a real click. It has
+    // no press stamp.
     void PerformClick();
+    bool BlockedByModal() const { return blockedByModal_; }
 
 Q_SIGNALS:
     // pressStamp is the timestamp of the press that began the click (the
@@ -44,6 +46,7 @@ Q_SIGNALS:
     void MouseMove(Qt::KeyboardModifiers modifiers, QPoint position);
 
 protected:
+    bool event(QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
@@ -60,6 +63,7 @@ private:
     // Set by a left press on the button: its release inside is a click.
     bool clickPending_ = false;
     quint64 pressStamp_ = 0;
+    bool blockedByModal_ = false;
     QColor color_;
     QColor fontColor_ { Qt::black };
     QString caption_;
