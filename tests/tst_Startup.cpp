@@ -44,6 +44,7 @@ private Q_SLOTS:
     void exceptionInHandlerIsShownAndLoopGoesOn();
     void normalCloseReturnsZero();
     void missingCounterReturnsOne();
+    void errorInCreationIsShownAndStartupGoesOn();
     void exceptionEscapingStartupIsShownAndReturnsOne();
 };
 
@@ -103,6 +104,34 @@ void TestStartup::missingCounterReturnsOne()
     LoopGuard guard;
     QCOMPARE(RunZeitquell(missing, missing), 1);
     QVERIFY(shown);
+}
+
+void TestStartup::errorInCreationIsShownAndStartupGoesOn()
+{
+    // Both the main window's and the info box's creation ask the counter.
+    FakeCounter failing;
+    failing.frequencyThrows = true;
+    QStringList shown;
+    bool mainShown = false;
+    QTimer poll;
+    connect(&poll, &QTimer::timeout, this, [&]() {
+        if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+            shown << box->text();
+            box->accept();
+            return;
+        }
+        auto* main = FindTopLevel<TMainForm>();
+        if (main && main->isVisible() && shown.size() == 2) {
+            mainShown = true;
+            main->close();
+        }
+    });
+    poll.start(10);
+    LoopGuard guard;
+    // The clock could not be started: a failure, at the end of a normal run.
+    QCOMPARE(RunZeitquell(failing, failing), 1);
+    QCOMPARE(shown, (QStringList { QStringLiteral("Zähler gestört."), QStringLiteral("Zähler gestört.") }));
+    QVERIFY(mainShown);
 }
 
 void TestStartup::exceptionEscapingStartupIsShownAndReturnsOne()

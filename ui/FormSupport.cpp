@@ -1,5 +1,7 @@
 #include "FormSupport.h"
 
+#include "ExceptionDisplay.h"
+
 #include <QGuiApplication>
 #include <QScreen>
 #include <QWidget>
@@ -8,4 +10,14 @@ void CentreOnScreen(QWidget& window)
 {
     if (QScreen* screen = QGuiApplication::primaryScreen())
         window.move(screen->availableGeometry().center() - window.rect().center());
+}
+
+void RunCreationHandler(const std::function<void()>& handler)
+{
+    ShowingErrors(
+        [&handler]() {
+            handler();
+            return true;
+        },
+        false);
 }

@@ -2,6 +2,8 @@
 
 #include <QString>
 
+#include <functional>
+
 class QWidget;
 
 // Puts a window in the middle of the primary screen; call before its first show.
@@ -15,3 +17,8 @@ Control* Designed(Control* control, const char* designName)
     control->setObjectName(QString::fromLatin1(designName));
     return control;
 }
+
+// Runs a window's creation handler. An error it throws is shown as any
+// handler's is, and start-up goes on: the window exists without what the
+// handler would have filled in.
+void RunCreationHandler(const std::function<void()>& handler);

@@ -4,6 +4,7 @@
 #include "core/EventClock.h"
 
 #include <cstdint>
+#include <stdexcept>
 
 // A counter the test moves by hand. It is also the clock the display server
 // stamps input events with: that one moves with the counter, as the
@@ -17,6 +18,8 @@ public:
 
     bool QueryFrequency(std::int64_t& ticksPerSecond) override
     {
+        if (frequencyThrows)
+            throw std::runtime_error("Zähler gestört");
         if (!frequencyAvailable)
             return false;
         ticksPerSecond = frequency;
@@ -56,5 +59,7 @@ public:
     // Whole milliseconds, so a stamp marks its event to the nanosecond.
     std::int64_t eventClockOffset = 3'600'000'000'000;
     bool frequencyAvailable = true;
+    // A counter that fails with an error of its own instead of saying no.
+    bool frequencyThrows = false;
     int counterReads = 0;
 };

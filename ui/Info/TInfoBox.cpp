@@ -78,7 +78,7 @@ TInfoBox::TInfoBox(zeitquell::CounterSource& counter, QWidget* parent)
     Timer1->start();
 
     CentreOnScreen(*this);
-    FormCreate();
+    RunCreationHandler([this]() { FormCreate(); });
 }
 
 TInfoBox::~TInfoBox() = default;

@@ -145,7 +145,7 @@ TMainForm::TMainForm(zeitquell::CounterSource& counter, zeitquell::EventClock& e
     connect(Beenden1, &QAction::triggered, this, &TMainForm::Beenden1Click);
 
     CentreOnScreen(*this);
-    FormCreate();
+    RunCreationHandler([this]() { FormCreate(); });
 }
 
 TMainForm::~TMainForm() = default;
