@@ -6,6 +6,7 @@
 #include "ui/List/TProtForm.h"
 
 #include <QApplication>
+#include <QEventLoop>
 #include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
@@ -84,7 +85,17 @@ void SaveMillionLines(benchmark::State& state)
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("protokoll.txt"));
     for (auto _ : state) {
-        if (!form.SaveTo(path))
+        // The save runs off the event loop; its end is the time taken.
+        QEventLoop done;
+        bool saved = false;
+        const auto connection = QObject::connect(&form, &TProtForm::SaveEnded, &done, [&](bool result) {
+            saved = result;
+            done.quit();
+        });
+        form.StartSave(path);
+        done.exec();
+        QObject::disconnect(connection);
+        if (!saved)
             state.SkipWithError("save failed");
     }
     state.counters["MB/s"]

@@ -36,8 +36,10 @@ bool WriteAll(int fd, const char* data, std::size_t size)
 
 }  // namespace
 
-bool WriteProtocol(const ProtocolStore& lines, int fd)
+bool WriteProtocol(const ProtocolStore& lines, int fd, std::atomic<std::uint64_t>* written)
 {
+    if (written)
+        written->store(0, std::memory_order_relaxed);
     std::string chunk;
     chunk.reserve(kChunkBytes + kLongestLineReserve);
     std::size_t next = 0;
@@ -46,14 +48,17 @@ bool WriteProtocol(const ProtocolStore& lines, int fd)
         next = lines.AppendFileBytes(chunk, next, kChunkBytes);
         if (!WriteAll(fd, chunk.data(), chunk.size()))
             return false;
+        if (written)
+            written->fetch_add(chunk.size(), std::memory_order_relaxed);
     }
     return true;
 }
 
-ProtocolSave SaveProtocol(const ProtocolStore& lines, const std::string& path, const WriteHooks& hooks)
+ProtocolSave SaveProtocol(
+    const ProtocolStore& lines, const std::string& path, const WriteHooks& hooks, std::atomic<std::uint64_t>* written)
 {
     const WriteOutcome outcome = WriteFileSafely(
-        path, lines.FileBytes(), [&lines](int fd) { return WriteProtocol(lines, fd); }, hooks);
+        path, lines.FileBytes(), [&lines, written](int fd) { return WriteProtocol(lines, fd, written); }, hooks);
     if (outcome.Succeeded())
         return { true, {} };
     return { false, DescribeSaveFailure(outcome, path) };

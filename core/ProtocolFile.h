@@ -2,6 +2,8 @@
 
 #include "SafeFileWrite.h"
 
+#include <atomic>
+#include <cstdint>
 #include <string>
 
 namespace zeitquell {
@@ -10,8 +12,9 @@ class ProtocolStore;
 
 // Writes every line followed by CR LF, the last one too, to the open file
 // descriptor, in pieces of a bounded size. False as soon as a write fails,
-// with errno telling why.
-bool WriteProtocol(const ProtocolStore& lines, int fd);
+// with errno telling why. written, when given, counts the bytes written so
+// far, for another thread to show the progress by.
+bool WriteProtocol(const ProtocolStore& lines, int fd, std::atomic<std::uint64_t>* written = nullptr);
 
 struct ProtocolSave {
     bool saved = false;
@@ -23,6 +26,7 @@ struct ProtocolSave {
 // the safe way (WriteFileSafely): the file that was there is never lost, and
 // no other user or program can turn the save against the user. On failure
 // the old file is byte for byte as it was and nothing is left beside it.
-ProtocolSave SaveProtocol(const ProtocolStore& lines, const std::string& path, const WriteHooks& hooks = {});
+ProtocolSave SaveProtocol(const ProtocolStore& lines, const std::string& path, const WriteHooks& hooks = {},
+    std::atomic<std::uint64_t>* written = nullptr);
 
 }  // namespace zeitquell

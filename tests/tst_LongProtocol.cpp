@@ -1,6 +1,7 @@
 // A protocol of a million lines: every line kept, shown and saved exactly.
 // How fast and how small it stays is measured in bench/bench_protocol.
 #include "Controls.h"
+#include "Saving.h"
 #include "core/FormatHundredths.h"
 #include "ui/List/ProtocolModel.h"
 #include "ui/List/TProtForm.h"
@@ -62,7 +63,7 @@ void TestLongProtocol::millionLinesAreKeptShownAndSavedExactly()
 
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("lang.txt"));
-    QVERIFY(form.SaveTo(path));
+    QVERIFY(SaveAndWait(form, path));
     QFile saved(path);
     QVERIFY(saved.open(QIODevice::ReadOnly));
     QCOMPARE(saved.size(), expectedSize);

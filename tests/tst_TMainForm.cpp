@@ -2,12 +2,15 @@
 #include "EventLoopHelpers.h"
 #include "FakeCounter.h"
 #include "MouseEvents.h"
+#include "Saving.h"
 #include "controls/TOutButton/TOutButton.h"
 #include "controls/TPanel/TPanel.h"
 #include "ui/List/ProtocolModel.h"
 #include "ui/ProgramWindows.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QFile>
 #include <QFileDialog>
 #include <QLineEdit>
 #include <QMenu>
@@ -16,10 +19,17 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <QWindow>
 
 #include <memory>
 
 namespace {
+
+QByteArray ReadAllOf(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
 
 struct Program : ProgramWindows {
     using ProgramWindows::ProgramWindows;
@@ -57,6 +67,7 @@ private Q_SLOTS:
     void doubleClickTakesTwoSplits();
     void recordsTheMomentTheButtonWentDown();
     void doubleClickOnInfoOkStaysInTheBox();
+    void tripleClickOnInfoOkLeavesTheWatchRunning();
     void stopwatchTakesPressesWhileSaving();
     void buttonsIgnoreKeys();
     void contextMenuOnlyOnTimeDisplay();
@@ -64,6 +75,8 @@ private Q_SLOTS:
     void infoMenuShowsBoxModally();
     void secondAutoStartKeepsCountdownPhase();
     void closingMainWindowEndsLoopWithProtocolOpen();
+    void noQuitLosesASave_data();
+    void noQuitLosesASave();
     void missingCounterShowsMessageAndEndsLoop();
 
 private:
@@ -249,6 +262,36 @@ void TestTMainForm::doubleClickOnInfoOkStaysInTheBox()
     QVERIFY(Control<QTimer>(main, "Timer1")->isActive());
 }
 
+void TestTMainForm::tripleClickOnInfoOkLeavesTheWatchRunning()
+{
+    // The first click closes the box over Reset, the second reaches Reset as
+    // a double click, the third as a plain press: all three are the box's.
+    TMainForm& main = program_->main;
+    mouse::Click(Control<TOutButton>(main, "Start"));
+    const int lines = program_->protocol.Model().rowCount();
+    auto* ok = Control<TOutButton>(program_->info, "OutButton1");
+    const QPoint at = ok->rect().center();
+    WhenModal([ok, at](QWidget*) {
+        mouse::Move(ok, at);
+        mouse::Press(ok, at, Qt::LeftButton, 50'000);
+        mouse::Release(ok, at, Qt::LeftButton, 50'060);
+    });
+    Control<QAction>(main, "N3")->trigger();
+    QVERIFY(!program_->info.isVisible());
+    auto* reset = Control<TOutButton>(main, "Reset");
+    mouse::Move(reset, at);
+    mouse::DoubleClickPress(reset, at, Qt::LeftButton, 50'150);
+    mouse::Release(reset, at, Qt::LeftButton, 50'200);
+    mouse::Press(reset, at, Qt::LeftButton, 50'300);
+    mouse::Release(reset, at, Qt::LeftButton, 50'350);
+    QCOMPARE(program_->protocol.Model().rowCount(), lines);
+    QVERIFY(Control<QTimer>(main, "Timer1")->isActive());
+    // Once the run of quick presses is over, Reset is Reset.
+    mouse::Press(reset, at, Qt::LeftButton, 60'000);
+    mouse::Release(reset, at, Qt::LeftButton, 60'050);
+    QCOMPARE(program_->Lines().mid(lines), (QStringList { QStringLiteral("--- Reset ---"), QString() }));
+}
+
 void TestTMainForm::stopwatchTakesPressesWhileSaving()
 {
     // Through the window, so the press meets what blocks a window.
@@ -281,6 +324,7 @@ void TestTMainForm::stopwatchTakesPressesWhileSaving()
         question->button(QMessageBox::Yes)->click();
     });
     program_->protocol.SaveClick();
+    QVERIFY(SaveEnds(program_->protocol));
     QFile saved(path);
     QVERIFY(saved.open(QIODevice::ReadOnly));
     const QByteArray bytes = saved.readAll();
@@ -292,7 +336,7 @@ void TestTMainForm::stopwatchTakesPressesWhileSaving()
         pressThroughWindow(Control<TOutButton>(main, "Start"));
         failure->accept();
     });
-    QVERIFY(!program_->protocol.SaveTo(folder.filePath(QStringLiteral("nowhere/lauf.txt"))));
+    QVERIFY(!SaveAndWait(program_->protocol, folder.filePath(QStringLiteral("nowhere/lauf.txt"))));
     QCOMPARE(program_->Lines().last(), QStringLiteral("--- Start ---"));
 }
 
@@ -400,6 +444,102 @@ void TestTMainForm::closingMainWindowEndsLoopWithProtocolOpen()
     LoopGuard guard;
     QCOMPARE(QCoreApplication::exec(), 0);
     QVERIFY(!main.isVisible());
+}
+
+void TestTMainForm::noQuitLosesASave_data()
+{
+    QTest::addColumn<QString>("open");
+    QTest::addColumn<QString>("quit");
+    for (const char* open : { "the save dialog", "its question", "a failed save's message", "a save on its way",
+             "a save on its way that fails" }) {
+        for (const char* quit : { "Beenden", "Alt+F4", "the window manager's close" })
+            QTest::addRow("%s, %s", open, quit) << QString::fromLatin1(open) << QString::fromLatin1(quit);
+    }
+}
+
+void TestTMainForm::noQuitLosesASave()
+{
+    QFETCH(QString, open);
+    QFETCH(QString, quit);
+
+    HeldSaver slowDisk;
+    const bool slow = open.startsWith(u"a save on its way");
+    if (open.endsWith(u"fails"))
+        slowDisk.FailWith("Der Datenträger meldet einen Ein-/Ausgabefehler.");
+    Program program(*counter_, *counter_, slow ? slowDisk.Saver() : ProtocolSaving::Saver());
+    TMainForm& main = program.main;
+    TProtForm& protocol = program.protocol;
+    main.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&main));
+    mouse::Click(Control<TOutButton>(main, "Start"));
+    QTemporaryDir folder;
+    const QString path = folder.filePath(QStringLiteral("lauf.txt"));
+    const auto tryToQuit = [&]() {
+        if (quit == u"Beenden") {
+            Control<QAction>(main, "Beenden1")->trigger();
+        } else if (quit == u"Alt+F4") {
+            QApplication::setActiveWindow(&main);
+            QTest::keyClick(&main, Qt::Key_F4, Qt::AltModifier);
+        } else {
+            main.windowHandle()->close();
+        }
+    };
+    // Whatever is open stays open and in front, and the program goes on.
+    const auto quitIsHeld = [&](QWidget* step) {
+        tryToQuit();
+        QVERIFY(main.isVisible());
+        QVERIFY(step->isVisible());
+        QCOMPARE(QApplication::activeModalWidget(), step);
+    };
+
+    if (open == u"the save dialog") {
+        WhenModal<QFileDialog>([&](QFileDialog* dialog) {
+            quitIsHeld(dialog);
+            dialog->reject();
+        });
+        protocol.SaveClick();
+    } else if (open == u"its question") {
+        QFile old(path);
+        QVERIFY(old.open(QIODevice::WriteOnly) && old.write("old\r\n") == 5);
+        old.close();
+        WhenModal<QFileDialog>([&](QFileDialog* dialog) {
+            auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+            name->setText(path);
+            QTimer::singleShot(0, name, [name]() { QTest::keyClick(name, Qt::Key_Return); });
+        });
+        WhenModal<QMessageBox>([&](QMessageBox* question) {
+            quitIsHeld(question);
+            question->button(QMessageBox::Yes)->click();
+        });
+        protocol.SaveClick();
+        QVERIFY(SaveEnds(protocol));
+        QVERIFY(ReadAllOf(path).startsWith("--- Start ---"));
+    } else if (open == u"a failed save's message") {
+        WhenModal<QMessageBox>([&](QMessageBox* failure) {
+            quitIsHeld(failure);
+            failure->accept();
+        });
+        QVERIFY(!SaveAndWait(protocol, folder.filePath(QStringLiteral("nowhere/lauf.txt"))));
+    } else {
+        protocol.StartSave(path);
+        QTRY_VERIFY(slowDisk.Started());
+        tryToQuit();
+        QVERIFY(main.isVisible());
+        if (open.endsWith(u"fails")) {
+            // Not saved: the program stays, so the protocol can be saved elsewhere.
+            WhenModal<QMessageBox>([](QMessageBox* failure) { failure->accept(); });
+            slowDisk.Release();
+            QVERIFY(SaveEnds(protocol));
+            QVERIFY(main.isVisible());
+        } else {
+            // The close waits for the save, then goes on.
+            slowDisk.Release();
+            QTRY_VERIFY(!main.isVisible());
+            QVERIFY(ReadAllOf(path).startsWith("--- Start ---"));
+        }
+        return;
+    }
+    QVERIFY(main.isVisible());
 }
 
 void TestTMainForm::missingCounterShowsMessageAndEndsLoop()

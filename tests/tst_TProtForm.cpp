@@ -1,6 +1,7 @@
 #include "Controls.h"
 #include "EventLoopHelpers.h"
 #include "MouseEvents.h"
+#include "Saving.h"
 #include "controls/TOutButton/TOutButton.h"
 #include "ui/List/ProtocolModel.h"
 #include "ui/List/TProtForm.h"
@@ -12,12 +13,15 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QFileSystemModel>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListView>
 #include <QMessageBox>
 #include <QMimeDatabase>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QScreen>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -79,6 +83,7 @@ private Q_SLOTS:
     void failedSaveTellsWhyAndLosesNothing_data();
     void failedSaveTellsWhyAndLosesNothing();
     void shortWriteFailsAndKeepsOldFile();
+    void saveRunsOffTheEventLoopShowingItsProgress();
     void saveDialogNamesTypesWithoutReadingFiles();
     void saveDialogListsSizesAndDatesInGerman();
     void deleteClearsAndCloseHidesKeepingLines();
@@ -152,7 +157,7 @@ void TestTProtForm::savesEveryLineWithCrLf()
 {
     AppendSession();
     const QString path = dir_.filePath(QStringLiteral("session.txt"));
-    QVERIFY(form_->SaveTo(path));
+    QVERIFY(SaveAndWait(*form_, path));
     QCOMPARE(ReadAll(path),
         QByteArray("--- Start ---\r\n00:00:03,27 (Zw.Z. 1)\r\n00:00:05,80 (Stop)\r\n--- Reset ---\r\n\r\n"
                    "Autostart-Sequenz eingeleitet\r\n--- Start ---\r\n"));
@@ -163,7 +168,7 @@ void TestTProtForm::savesEmptyProtocolAsEmptyFile()
 {
     const QString path = dir_.filePath(QStringLiteral("empty.txt"));
     WriteFile(path, "old content");
-    QVERIFY(form_->SaveTo(path));
+    QVERIFY(SaveAndWait(*form_, path));
     QVERIFY(QFile::exists(path));
     QCOMPARE(ReadAll(path), QByteArray());
 }
@@ -176,6 +181,7 @@ void TestTProtForm::saveDialogWritesChosenFileAndAddsSuffix()
     const QString base = dir_.filePath(QStringLiteral("Läufe Größe/lauf"));
     AnswerSaveDialog(base);
     form_->SaveClick();
+    QVERIFY(SaveEnds(*form_));
     QCOMPARE(ReadAll(base + QStringLiteral(".txt")).count("\r\n"), kSession.size());
 }
 
@@ -185,6 +191,7 @@ void TestTProtForm::overwriteAsksAndReplaces()
     form_->AppendLine("first");
     AnswerSaveDialog(path);
     form_->SaveClick();
+    QVERIFY(SaveEnds(*form_));
     QCOMPARE(ReadAll(path), QByteArray("first\r\n"));
 
     form_->AppendLine("second");
@@ -198,6 +205,7 @@ void TestTProtForm::overwriteAsksAndReplaces()
         box->button(QMessageBox::Yes)->click();
     });
     form_->SaveClick();
+    QVERIFY(SaveEnds(*form_));
     QCOMPARE(asked, QStringLiteral("twice.txt already exists.\nDo you want to replace it?"));
     QCOMPARE(ReadAll(path), QByteArray("first\r\nsecond\r\n"));
 
@@ -209,6 +217,7 @@ void TestTProtForm::overwriteAsksAndReplaces()
         QTimer::singleShot(0, qApp, []() { qobject_cast<QDialog*>(QApplication::activeModalWidget())->reject(); });
     });
     form_->SaveClick();
+    QVERIFY(SaveEnds(*form_));
     QCOMPARE(ReadAll(path), QByteArray("first\r\nsecond\r\n"));
 }
 
@@ -251,7 +260,7 @@ void TestTProtForm::failedSaveTellsWhyAndLosesNothing()
         message = box->text();
         box->accept();
     });
-    QVERIFY(!form_->SaveTo(path));
+    QVERIFY(!SaveAndWait(*form_, path));
 
     QVERIFY2(message.contains(QDir::toNativeSeparators(path)), qPrintable(message));
     QVERIFY2(message.contains(reason), qPrintable(message));
@@ -286,7 +295,7 @@ void TestTProtForm::shortWriteFailsAndKeepsOldFile()
     rlimit small = original;
     small.rlim_cur = 4096;
     QCOMPARE(setrlimit(RLIMIT_FSIZE, &small), 0);
-    const bool saved = form_->SaveTo(path);
+    const bool saved = SaveAndWait(*form_, path);
     setrlimit(RLIMIT_FSIZE, &original);
     std::signal(SIGXFSZ, oldHandler);
 
@@ -296,6 +305,53 @@ void TestTProtForm::shortWriteFailsAndKeepsOldFile()
     QCOMPARE(entriesWhileTold, QStringList { QStringLiteral("old.txt") });
     QCOMPARE(dir_.entryList(QDir::NoDotAndDotDot | QDir::AllEntries), QStringList { QStringLiteral("old.txt") });
     QCOMPARE(form_->Model().rowCount(), 5000);
+}
+
+void TestTProtForm::saveRunsOffTheEventLoopShowingItsProgress()
+{
+    HeldSaver slowDisk;
+    TProtForm form(nullptr, slowDisk.Saver());
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    for (const QByteArray& line : kSession)
+        form.AppendLine(line.toStdString());
+    const QString path = dir_.filePath(QStringLiteral("langsam.txt"));
+    auto* save = Control<TOutButton>(form, "Save");
+    auto* del = Control<TOutButton>(form, "Delete");
+
+    const auto bytes = form.Model().Store().FileBytes();
+    form.StartSave(path);
+    QTRY_VERIFY(slowDisk.Started());
+    // The event loop goes on: lines come in, and the window says what it is doing.
+    form.AppendLine("00:00:09,99 (Zw.Z. 2)");
+    QVERIFY(form.Saving());
+    QVERIFY(!save->isEnabled() && !del->isEnabled());
+    auto* progress = form.findChild<QProgressBar*>();
+    QVERIFY(progress);
+    QVERIFY(!progress->isVisible());  // not for a save that may be over at once
+    QTRY_VERIFY(progress->isVisible());
+    // Half written, in thousandths.
+    QTRY_COMPARE(progress->value(), int(bytes / 2 * 1000 / bytes));
+    QLabel* status = progress->parentWidget()->findChild<QLabel*>();
+    QVERIFY2(status->text().contains(QStringLiteral("„langsam.txt“ wird gespeichert")), qPrintable(status->text()));
+    // Löschen and a second save wait for this one.
+    mouse::Click(del);
+    form.StartSave(dir_.filePath(QStringLiteral("zweite.txt")));
+    QCOMPARE(form.Model().rowCount(), kSession.size() + 1);
+
+    QSignalSpy ended(&form, &TProtForm::SaveEnded);
+    slowDisk.Release();
+    QVERIFY(ended.wait());
+    QCOMPARE(ended.first().first().toBool(), true);
+    QVERIFY(save->isEnabled() && del->isEnabled());
+    QVERIFY(!progress->isVisible());
+    QVERIFY2(status->toolTip() == QStringLiteral("Gespeichert in „%1“").arg(path), qPrintable(status->toolTip()));
+    QVERIFY(status->isVisible());
+    // The file holds the lines of the moment the save began; the one written meanwhile is the next save's.
+    QCOMPARE(ReadAll(path).count("\r\n"), kSession.size());
+    QVERIFY(!QFile::exists(dir_.filePath(QStringLiteral("zweite.txt"))));
+    QVERIFY(SaveAndWait(form, path));
+    QCOMPARE(ReadAll(path).count("\r\n"), kSession.size() + 1);
 }
 
 void TestTProtForm::saveDialogNamesTypesWithoutReadingFiles()

@@ -1,13 +1,20 @@
 #include "ProgramWindows.h"
 
-ProgramWindows::ProgramWindows(zeitquell::CounterSource& counter, zeitquell::EventClock& eventClock)
+#include <QCloseEvent>
+
+ProgramWindows::ProgramWindows(
+    zeitquell::CounterSource& counter, zeitquell::EventClock& eventClock, ProtocolSaving::Saver saver)
     : main(counter, eventClock)
+    , protocol(nullptr, std::move(saver))
     , info(counter)
 {
     // Direct: each line is in the store before the next one is written.
     QObject::connect(&main, &TMainForm::ProtocolLineWritten, &protocol, &TProtForm::AppendLine, Qt::DirectConnection);
     QObject::connect(&main, &TMainForm::ProtocolRequested, &protocol, &TProtForm::ShowOrRaise);
     QObject::connect(&main, &TMainForm::InfoRequested, &info, &TInfoBox::exec);
+    // No quit loses a save: not one on its way, nor a dialog with a name typed.
+    QObject::connect(&main, &TMainForm::Closing, &protocol, &TProtForm::HoldClose, Qt::DirectConnection);
+    QObject::connect(&protocol, &TProtForm::HeldCloseMayGoOn, &main, &QWidget::close);
     // The same picture, decoded once.
     protocol.setWindowIcon(main.windowIcon());
 }

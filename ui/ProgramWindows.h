@@ -12,10 +12,13 @@ class EventClock;
 // The program's three windows, made in their fixed order (the main window,
 // whose creation starts the clock, then the hidden protocol window and the
 // hidden info box) and wired together in the one place that knows all
-// three: the main window's signals reach the other two, and the protocol
-// window carries the main window's icon. They live as long as this does.
+// three: the main window's signals reach the other two, a close of the main
+// window waits for the protocol window's save, and the protocol window
+// carries the main window's icon. They live as long as this does.
 struct ProgramWindows {
-    ProgramWindows(zeitquell::CounterSource& counter, zeitquell::EventClock& eventClock);
+    // saver: how the protocol window saves, SaveProtocol unless given.
+    ProgramWindows(
+        zeitquell::CounterSource& counter, zeitquell::EventClock& eventClock, ProtocolSaving::Saver saver = {});
 
     // Declared in the order they are made.
     TMainForm main;

@@ -10,17 +10,29 @@
 #include "core/ProtocolFile.h"
 #include "ui/FormSupport.h"
 
+#include <QApplication>
+#include <QCloseEvent>
 #include <QDir>
 #include <QEvent>
-#include <QFile>
 #include <QFileDialog>
+#include <QFileInfo>
+#include <QLabel>
 #include <QListView>
 #include <QMessageBox>
+#include <QProgressBar>
 #include <QScreen>
 #include <QShowEvent>
+#include <QTimer>
 #include <QVBoxLayout>
 
 namespace {
+
+// A save shows what it is doing only once it has taken this long: a quick
+// one would just flicker.
+constexpr int kShowProgressAfterMs = 500;
+constexpr int kProgressTickMs = 100;
+// How long "Gespeichert in ..." stays.
+constexpr int kSavedNoticeMs = 5000;
 
 TOutButton* MakeButton(const QString& caption, QWidget* parent)
 {
@@ -31,9 +43,10 @@ TOutButton* MakeButton(const QString& caption, QWidget* parent)
 
 }  // namespace
 
-TProtForm::TProtForm(QWidget* parent)
+TProtForm::TProtForm(QWidget* parent, ProtocolSaving::Saver saver)
     : QWidget(parent, Qt::Window)
     , model_(new ProtocolModel(this))
+    , saving_(new ProtocolSaving(std::move(saver), this))
 {
     setWindowTitle(QStringLiteral("Zeitquell 1:100 Protokoll"));
     setFont(zeitquell::look::SansFont(11));
@@ -56,6 +69,7 @@ TProtForm::TProtForm(QWidget* parent)
     connect(Exit, &TOutButton::Click, this, &TProtForm::ExitClick);
     for (TOutButton* button : { Save, Delete, Exit })
         connect(button, &TOutButton::MouseUp, this, &TProtForm::ProtocolMouseUp);
+    connect(saving_, &ProtocolSaving::Finished, this, &TProtForm::SaveFinished);
 }
 
 void TProtForm::MakeProtocolView()
@@ -131,34 +145,143 @@ void TProtForm::FormShow()
     move(screen()->geometry().topLeft());
 }
 
-bool TProtForm::SaveTo(const QString& fileName)
+void TProtForm::MakeSaveStatus()
 {
-    const zeitquell::ProtocolSave result
-        = zeitquell::SaveProtocol(model_->Store(), QFile::encodeName(fileName).toStdString());
-    if (!result.saved) {
+    saveStatus_ = new QWidget(this);
+    auto* layout = new QVBoxLayout(saveStatus_);
+    layout->setContentsMargins(2, 2, 2, 2);
+    layout->setSpacing(2);
+    saveStatusText_ = new QLabel(saveStatus_);
+    saveProgress_ = new QProgressBar(saveStatus_);
+    saveProgress_->setMaximumHeight(12);
+    saveProgress_->setTextVisible(false);
+    layout->addWidget(saveStatusText_);
+    layout->addWidget(saveProgress_);
+    saveStatus_->hide();
+    // Between the list and the buttons.
+    layout_->insertWidget(layout_->indexOf(Save), saveStatus_);
+
+    saveProgressTimer_ = new QTimer(this);
+    saveProgressTimer_->setInterval(kProgressTickMs);
+    connect(saveProgressTimer_, &QTimer::timeout, this, &TProtForm::ShowSaveProgress);
+    saveStatusHider_ = new QTimer(this);
+    saveStatusHider_->setSingleShot(true);
+    connect(saveStatusHider_, &QTimer::timeout, saveStatus_, &QWidget::hide);
+}
+
+void TProtForm::SetSaveStatus(const QString& text)
+{
+    // The window is narrow: the path is shortened in its middle, and said whole to screen readers.
+    const int room = std::max(40, width() - 8);
+    saveStatusText_->setText(saveStatusText_->fontMetrics().elidedText(text, Qt::ElideMiddle, room));
+    saveStatusText_->setToolTip(text);
+    saveStatusText_->setAccessibleName(text);
+}
+
+void TProtForm::StartSave(const QString& fileName)
+{
+    // The lines as they are now; the ones written meanwhile belong to the next save.
+    if (!saving_->Start(model_->Store(), fileName))
+        return;
+    if (!saveStatus_)
+        MakeSaveStatus();
+    saveStatusHider_->stop();
+    saveStatus_->hide();
+    Save->setEnabled(false);
+    Delete->setEnabled(false);
+    saveStarted_.start();
+    saveProgressTimer_->start();
+}
+
+void TProtForm::ShowSaveProgress()
+{
+    if (!saving_->Running() || saveStarted_.elapsed() < kShowProgressAfterMs)
+        return;
+    const std::uint64_t total = saving_->BytesToWrite();
+    if (!saveStatus_->isVisible()) {
+        SetSaveStatus(QStringLiteral("„%1“ wird gespeichert …").arg(QFileInfo(saving_->FileName()).fileName()));
+        saveProgress_->show();
+        saveStatus_->show();
+    }
+    // In thousandths, so a file of any size fits the bar's int.
+    saveProgress_->setRange(0, total == 0 ? 0 : 1000);
+    if (total != 0)
+        saveProgress_->setValue(int(std::min<std::uint64_t>(saving_->BytesWritten(), total) * 1000 / total));
+}
+
+void TProtForm::SaveFinished(const QString& fileName, bool saved, const QString& reason)
+{
+    saveProgressTimer_->stop();
+    Save->setEnabled(true);
+    Delete->setEnabled(true);
+    if (saved) {
+        SetSaveStatus(QStringLiteral("Gespeichert in „%1“").arg(QDir::toNativeSeparators(fileName)));
+        saveProgress_->hide();
+        saveStatus_->show();
+        saveStatusHider_->start(kSavedNoticeMs);
+    } else {
+        saveStatus_->hide();
         QMessageBox failure(QMessageBox::Critical, QStringLiteral("Zeitquell 1:100"),
             QStringLiteral("Das Protokoll konnte nicht in „%1“ gespeichert werden.\n%2")
-                .arg(QDir::toNativeSeparators(fileName), QString::fromStdString(result.failureReason)),
+                .arg(QDir::toNativeSeparators(fileName), reason),
             QMessageBox::Ok, this);
         // Like the save dialog, it leaves the stopwatch working.
         failure.setWindowModality(Qt::WindowModal);
         failure.exec();
     }
-    return result.saved;
+    Q_EMIT SaveEnded(saved);
+    // A close waited for this save. Failed, the protocol is not in the file:
+    // the program stays, so it can be saved elsewhere.
+    if (std::exchange(closeHeld_, false) && saved)
+        Q_EMIT HeldCloseMayGoOn();
+}
+
+QWidget* TProtForm::OpenSaveStep() const
+{
+    // The save dialog, its question or a failed save's message, whichever
+    // is on top: each is modal and belongs to this window.
+    QWidget* modal = QApplication::activeModalWidget();
+    for (QObject* owner = modal; owner; owner = owner->parent()) {
+        if (owner == this)
+            return modal;
+    }
+    return nullptr;
+}
+
+void TProtForm::HoldClose(QCloseEvent* close)
+{
+    if (QWidget* open = OpenSaveStep()) {
+        close->ignore();
+        ShowOrRaise();
+        open->raise();
+        open->activateWindow();
+        return;
+    }
+    if (saving_->Running()) {
+        close->ignore();
+        closeHeld_ = true;
+        // Where its progress shows.
+        ShowOrRaise();
+    }
 }
 
 void TProtForm::SaveClick()
 {
+    if (saving_->Running())
+        return;
     QFileDialog* dialog = SaveDialog();
     if (dialog->exec() != QDialog::Accepted)
         return;
     const QStringList chosen = dialog->selectedFiles();
     if (!chosen.isEmpty())
-        SaveTo(chosen.first());
+        StartSave(chosen.first());
 }
 
 void TProtForm::DeleteClick()
 {
+    // The lines a save writes are its own copy; still, the two wait for each other.
+    if (saving_->Running())
+        return;
     model_->Clear();
     AnnounceToScreenReader(*this, QStringLiteral("Protokoll gelöscht"));
 }

@@ -1,7 +1,9 @@
 #pragma once
 
+#include "ProtocolSaving.h"
 #include "core/ProtocolLine.h"
 
+#include <QElapsedTimer>
 #include <QWidget>
 
 #include <memory>
@@ -9,30 +11,48 @@
 class FileTypesByName;
 class ProtocolModel;
 class ProtocolSaveDialog;
+class QCloseEvent;
 class QFileDialog;
+class QLabel;
 class QListView;
+class QProgressBar;
+class QTimer;
 class QVBoxLayout;
 class TOutButton;
 
 // The protocol window. Its model is the only store of the protocol's lines;
 // the window exists hidden from start-up, so lines gather whether or not it
-// was ever shown. Closing it only hides it.
+// was ever shown. Closing it only hides it. It saves off the event loop and
+// shows a long save's progress.
 class TProtForm final : public QWidget {
     Q_OBJECT
 
 public:
-    explicit TProtForm(QWidget* parent = nullptr);
+    // saver: how a save is made, SaveProtocol unless given.
+    explicit TProtForm(QWidget* parent = nullptr, ProtocolSaving::Saver saver = {});
     ~TProtForm() override;
 
     void AppendLine(const zeitquell::ProtocolLine& line);
     const ProtocolModel& Model() const { return *model_; }
 
-    // Writes every line followed by CR LF, replacing the file whole or not at
-    // all; on failure it tells the user why and returns false.
-    bool SaveTo(const QString& fileName);
+    // Starts writing the lines as they are now, each followed by CR LF, to
+    // the file, off the event loop; SaveEnded says how it went, and a failed
+    // save tells the user why. Speichern... and Löschen wait meanwhile.
+    void StartSave(const QString& fileName);
+    bool Saving() const { return saving_->Running(); }
+
+    // The main window is closing. A save dialog, its question or a failed
+    // save's message is brought to the front, and a save on its way is
+    // waited for (HeldCloseMayGoOn): either holds the close.
+    void HoldClose(QCloseEvent* close);
 
     // The save dialog, made on its first use.
     QFileDialog* SaveDialog();
+
+Q_SIGNALS:
+    void SaveEnded(bool saved);
+    // The save a close waited for is done: the close may be asked for again.
+    void HeldCloseMayGoOn();
 
 public Q_SLOTS:
     // "Protokoll anzeigen...": shown, or, when it is open, brought to the
@@ -52,6 +72,12 @@ protected:
 
 private:
     void MakeProtocolView();
+    void MakeSaveStatus();
+    void ShowSaveProgress();
+    void SaveFinished(const QString& fileName, bool saved, const QString& reason);
+    void SetSaveStatus(const QString& text);
+    // The dialog or message of a save that stands open, if any.
+    QWidget* OpenSaveStep() const;
 
     // The window's design, by its names (each also the control's objectName).
     // The list shows the lines kept in the model from start-up. It is made
@@ -67,6 +93,15 @@ private:
 
     ProtocolModel* model_ = nullptr;
     QVBoxLayout* layout_ = nullptr;
+    ProtocolSaving* saving_ = nullptr;
+    // What a save is doing, below the list; made on the first save.
+    QWidget* saveStatus_ = nullptr;
+    QLabel* saveStatusText_ = nullptr;
+    QProgressBar* saveProgress_ = nullptr;
+    QTimer* saveProgressTimer_ = nullptr;
+    QTimer* saveStatusHider_ = nullptr;
+    QElapsedTimer saveStarted_;
+    bool closeHeld_ = false;
     // The save dialog's icons and types; it does not own them.
     std::unique_ptr<FileTypesByName> fileTypes_;
 };

@@ -231,10 +231,12 @@ void TMainForm::Beenden1Click()
 
 void TMainForm::closeEvent(QCloseEvent* event)
 {
+    event->accept();
+    Q_EMIT Closing(event);
     // Qt would go on while the protocol window is open; this window's
     // closing ends the program.
-    event->accept();
-    QCoreApplication::quit();
+    if (event->isAccepted())
+        QCoreApplication::quit();
 }
 
 void TMainForm::SetTimePanelText(const std::string& text)

@@ -7,6 +7,7 @@
 #include <QWidget>
 
 class QAction;
+class QCloseEvent;
 class QMenu;
 class QTimer;
 class TBevel;
@@ -42,6 +43,9 @@ Q_SIGNALS:
     // "Protokoll anzeigen..." and "Info..." in the time display's menu.
     void ProtocolRequested();
     void InfoRequested();
+    // The window is about to close and end the program: a handler may hold
+    // the close by ignoring the event (a save that must not be lost).
+    void Closing(QCloseEvent* event);
 
 public Q_SLOTS:
     void FormCreate();

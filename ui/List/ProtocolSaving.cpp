@@ -1,0 +1,49 @@
+#include "ProtocolSaving.h"
+
+#include <QFile>
+
+#include <utility>
+
+ProtocolSaving::ProtocolSaving(Saver saver, QObject* parent)
+    : QObject(parent)
+    , saver_(std::move(saver))
+{
+    if (!saver_) {
+        saver_
+            = [](const zeitquell::ProtocolStore& lines, const std::string& path, std::atomic<std::uint64_t>& written) {
+                  return zeitquell::SaveProtocol(lines, path, {}, &written);
+              };
+    }
+}
+
+ProtocolSaving::~ProtocolSaving()
+{
+    if (thread_.joinable())
+        thread_.join();
+}
+
+bool ProtocolSaving::Start(zeitquell::ProtocolStore lines, const QString& fileName)
+{
+    if (running_)
+        return false;
+    // The thread of the save before has ended; its result was delivered.
+    if (thread_.joinable())
+        thread_.join();
+    running_ = true;
+    lines_ = std::move(lines);
+    fileName_ = fileName;
+    written_.store(0, std::memory_order_relaxed);
+    thread_ = std::thread([this, path = QFile::encodeName(fileName).toStdString()]() {
+        const zeitquell::ProtocolSave result = saver_(lines_, path, written_);
+        // Back on the event loop. Should this object go first, its
+        // destructor has waited for the thread, and the call is dropped with it.
+        QMetaObject::invokeMethod(
+            this,
+            [this, result]() {
+                running_ = false;
+                Q_EMIT Finished(fileName_, result.saved, QString::fromStdString(result.failureReason));
+            },
+            Qt::QueuedConnection);
+    });
+    return true;
+}

@@ -1,0 +1,52 @@
+#pragma once
+
+#include "core/ProtocolFile.h"
+#include "core/ProtocolStore.h"
+
+#include <QObject>
+#include <QString>
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <thread>
+
+// One save of the protocol at a time, off the event loop: on a slow disk
+// the stopwatch, its display and its presses go on while the file is
+// written. The lines are a copy taken when the save starts; lines written
+// meanwhile belong to the next save.
+class ProtocolSaving final : public QObject {
+    Q_OBJECT
+
+public:
+    // The save itself, as the core makes it (SaveProtocol); counts the
+    // bytes it has written in written. Runs on the save's own thread.
+    using Saver = std::function<zeitquell::ProtocolSave(
+        const zeitquell::ProtocolStore& lines, const std::string& path, std::atomic<std::uint64_t>& written)>;
+
+    explicit ProtocolSaving(Saver saver = {}, QObject* parent = nullptr);
+    // Waits for a save on its way: its file is never left half done.
+    ~ProtocolSaving() override;
+
+    bool Running() const { return running_; }
+    // Starts saving lines as fileName; false, and nothing done, while
+    // another save runs.
+    bool Start(zeitquell::ProtocolStore lines, const QString& fileName);
+
+    QString FileName() const { return fileName_; }
+    std::uint64_t BytesWritten() const { return written_.load(std::memory_order_relaxed); }
+    std::uint64_t BytesToWrite() const { return lines_.FileBytes(); }
+
+Q_SIGNALS:
+    // On the event loop, once the save is over; reason (German) when it failed.
+    void Finished(const QString& fileName, bool saved, const QString& reason);
+
+private:
+    Saver saver_;
+    bool running_ = false;
+    zeitquell::ProtocolStore lines_;
+    QString fileName_;
+    std::atomic<std::uint64_t> written_ { 0 };
+    std::thread thread_;
+};
