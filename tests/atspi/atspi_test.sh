@@ -37,6 +37,7 @@ for _ in $(seq 200); do [ -s "$work/reader-ready" ] && break; sleep 0.05; done
 (cd "$work/cwd" && QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1 exec "$program") >"$work/app.log" 2>&1 &
 app_pid=$!
 wait "$reader_pid" || fail "see above"
+grep -q "Recursive call" "$work/app.log" && fail "a dialog was opened from within itself"
 
 # The program still ends normally.
 quit_with_alt_f4 "$(xdotool search --onlyvisible --name '^Zeitquell 1:100$' | head -n1)"

@@ -101,6 +101,21 @@ check(size.name == "38 Bytes", f"the size reads {size.name!r}")
 cells = [cell.name for cell in size.parent if cell.getRoleName() == "table cell"]
 check("Einfaches Textdokument" in cells, f"the file list reads {cells}")
 check(any(re.fullmatch(r"\d\d\.\d\d\.\d\d \d\d:\d\d", cell) for cell in cells), f"no German date in {cells}")
+
+# While the dialog is open, the protocol window's buttons take no reader's
+# press, as they take no mouse press: the lines stay, the window stays, and
+# no second dialog opens.
+before = [item.name for item in protocol[0]]
+for blocked in (protocol[2], protocol[3], protocol[1]):
+    press(blocked)
+    pump(0.3)
+protocol.clear_cache()
+protocol[0].clear_cache()
+check([item.name for item in protocol[0]] == before, "Löschen through the reader cleared the blocked protocol")
+check(protocol.getState().contains(pyatspi.STATE_VISIBLE), "Schließen through the reader hid the blocked window")
+check(sum(1 for child in app if child is not None and child.name == "Protokoll speichern") == 1,
+      "Speichern... through the reader opened a second dialog")
+
 cancel = find_in(dialog, lambda a: a.getRoleName() == "push button" and a.name == "Abbrechen")
 press(cancel)
 
