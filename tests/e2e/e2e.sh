@@ -12,8 +12,6 @@ source "$(dirname "$0")/xsession.sh"
 start_x_server "$work"
 
 start_program
-# Button centres in the main window: Start, Auto-Start, Stop, Zwischenzeit, Reset.
-start=(213 177) autorun=(213 209) stop=(213 239) shot=(213 271) reset=(213 311)
 
 click "$main" "${start[@]}"
 sleep 1.5
@@ -63,10 +61,6 @@ cp "$saved" "$artifacts/protocol.txt"
 [ "$(grep -c $'\r$' "$saved")" = "$(wc -l <"$saved")" ] || fail "a line lacks its CR"
 mapfile -t lines < <(sed 's/\r$//' "$saved")
 
-hundredths() {  # HH:MM:SS,CC -> hundredths
-    local t=$1
-    echo $(( (10#${t:0:2} * 3600 + 10#${t:3:2} * 60 + 10#${t:6:2}) * 100 + 10#${t:9:2} ))
-}
 expect_line() {  # INDEX REGEX
     [[ "${lines[$1]-}" =~ $2 ]] || fail "line $(($1 + 1)) is '${lines[$1]-}', expected /$2/"
 }

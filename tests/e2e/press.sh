@@ -16,20 +16,6 @@ source "$(dirname "$0")/xsession.sh"
 start_x_server "$work"
 
 start_program
-start=(213 177) stop=(213 239) shot=(213 271)
-
-now_us() { echo "${EPOCHREALTIME/./}"; }
-# Presses the left button where the pointer is; sets pressed_before and
-# pressed_after (microseconds of this script's clock) around the press.
-press_here() {
-    pressed_before=$(now_us)
-    xdotool mousedown 1
-    pressed_after=$(now_us)
-}
-move_to() {  # X Y in the main window
-    xdotool mousemove --window "$main" "$1" "$2"
-    sleep 0.05
-}
 
 move_to "${start[@]}"
 press_here
@@ -102,10 +88,6 @@ quit_with_alt_f4 "$main"
 cp "$saved" "$artifacts/press-protocol.txt"
 
 mapfile -t lines < <(sed 's/\r$//' "$saved")
-hundredths() {  # HH:MM:SS,CC -> hundredths
-    local t=$1
-    echo $(( (10#${t:0:2} * 3600 + 10#${t:3:2} * 60 + 10#${t:6:2}) * 100 + 10#${t:9:2} ))
-}
 split_time() {  # N -> the hundredths of split N
     local line
     for line in "${lines[@]}"; do
@@ -113,15 +95,6 @@ split_time() {  # N -> the hundredths of split N
     done
     fail "no split $1 in the protocol: ${lines[*]}"
 }
-# A recorded time, truncated to hundredths, lies within one hundredth
-# below the interval between the two presses as this script saw them; 2 ms
-# more either way for the server's whole milliseconds.
-within_press() {  # NAME HUNDREDTHS FROM_BEFORE FROM_AFTER TO_BEFORE TO_AFTER (microseconds)
-    local ms=$(( $2 * 10 )) low=$(( ($5 - $4) / 1000 - 12 )) high=$(( ($6 - $3) / 1000 + 2 ))
-    ((ms >= low && ms <= high)) || fail "$1 recorded $ms ms, the press was $((low + 12)) to $((high - 2)) ms after Start's"
-    echo "press: $1 recorded at $ms ms, the press $((low + 12)) to $((high - 2)) ms after Start's"
-}
-
 [ "${lines[0]}" = "--- Start ---" ] || fail "the protocol begins with '${lines[0]}'"
 within_press "the split held 300 ms" "$(split_time 1)" "$start_before" "$start_after" "$held_before" "$held_after"
 within_press "the split handled 500 ms late" "$(split_time 2)" "$start_before" "$start_after" "$late_before" "$late_after"

@@ -13,8 +13,8 @@ start_x_server "$work"
 
 # At most 1024 bytes a file; the protocol below takes about 1.5 KB.
 start_program bash -c 'ulimit -f 1 && exec "$0"' "$program"
-click "$main" 213 177
-xdotool mousemove --window "$main" 213 271
+click "$main" "${start[@]}"
+xdotool mousemove --window "$main" "${shot[@]}"
 sleep 0.05
 xdotool click --repeat 60 --delay 20 1
 sleep 0.5

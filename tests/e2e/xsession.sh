@@ -117,3 +117,35 @@ quit_with_alt_f4() {  # WINDOW: the program must end, with status 0
 pixel() {  # IMAGE X Y -> srgb(r,g,b)
     /usr/bin/convert "$1" -format "%[pixel:p{$2,$3}]" info:
 }
+
+# The main window's buttons, where a pointer presses them (their centres).
+start=(213 177) autorun=(213 209) stop=(213 239) shot=(213 271) reset=(213 311)
+
+now_us() { echo "${EPOCHREALTIME/./}"; }
+
+# Presses the left button where the pointer is; sets pressed_before and
+# pressed_after (microseconds of this script's clock) around the press.
+press_here() {
+    pressed_before=$(now_us)
+    xdotool mousedown 1
+    pressed_after=$(now_us)
+}
+
+move_to() {  # X Y in the main window
+    xdotool mousemove --window "$main" "$1" "$2"
+    sleep 0.05
+}
+
+hundredths() {  # HH:MM:SS,CC -> hundredths
+    local t=$1
+    echo $(( (10#${t:0:2} * 3600 + 10#${t:3:2} * 60 + 10#${t:6:2}) * 100 + 10#${t:9:2} ))
+}
+
+# A recorded time, truncated to hundredths, lies within one hundredth
+# below the interval between the two presses as this script saw them; 2 ms
+# more either way for the server's whole milliseconds.
+within_press() {  # NAME HUNDREDTHS FROM_BEFORE FROM_AFTER TO_BEFORE TO_AFTER (microseconds)
+    local ms=$(( $2 * 10 )) low=$(( ($5 - $4) / 1000 - 12 )) high=$(( ($6 - $3) / 1000 + 2 ))
+    ((ms >= low && ms <= high)) || fail "$1 recorded $ms ms, the press was $((low + 12)) to $((high - 2)) ms after Start's"
+    echo "$(basename "$0" .sh): $1 recorded at $ms ms, the press $((low + 12)) to $((high - 2)) ms after Start's"
+}

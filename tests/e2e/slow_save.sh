@@ -1,0 +1,83 @@
+#!/usr/bin/env bash
+# The stopwatch never waits for a save: the real program saves while strace
+# holds its file's flush for 12 s, as a slow disk or a network share does.
+# Meanwhile the display runs on, and a split and a Stop pressed during the
+# save are recorded at their presses; the quit at the end waits for nothing.
+#   slow_save.sh PROGRAM ARTIFACT_DIR
+set -euo pipefail
+
+program=$1
+artifacts=$2
+mkdir -p "$artifacts"
+work=$(mktemp -d)
+source "$(dirname "$0")/xsession.sh"
+require_tools strace
+start_x_server "$work"
+start_program
+
+move_to "${start[@]}"
+press_here
+start_before=$pressed_before start_after=$pressed_after
+xdotool mouseup 1
+open_protocol_window "$main"
+open_save_dialog "$protocol"
+
+# The first flush of the program waits 12 s: the save's own, of its new file.
+strace -f -p "$app_pid" -e trace=fsync -e inject=fsync:delay_enter=12000000:when=1 -o "$work/strace.log" 2>"$work/strace.err" &
+strace_pid=$!
+end_at_exit "$strace_pid"
+show_on_failure "$work/strace.err" strace
+for _ in $(seq 100); do grep -q attached "$work/strace.err" 2>/dev/null && break; sleep 0.05; done
+grep -q attached "$work/strace.err" || fail "strace did not attach to the program"
+mkdir -p "$work/saved"
+save_as "$dialog" "$work/saved/langsam"
+saved="$work/saved/langsam.txt"
+saving_since=$(now_us)
+sleep 1.0
+
+# The display runs: two pictures of it, half a second apart, differ.
+import -window "$main" -crop 405x80+11+11 "$work/display-1.png"
+sleep 0.5
+import -window "$main" -crop 405x80+11+11 "$work/display-2.png"
+[ "$(md5sum <"$work/display-1.png")" != "$(md5sum <"$work/display-2.png")" ] \
+    || fail "the time display stood still while the protocol was being saved"
+# A split held 300 ms, then Stop, both during the save.
+move_to "${shot[@]}"
+press_here
+split_before=$pressed_before split_after=$pressed_after
+sleep 0.3
+xdotool mouseup 1
+sleep 0.5
+move_to "${stop[@]}"
+press_here
+stop_before=$pressed_before stop_after=$pressed_after
+xdotool mouseup 1
+sleep 0.5
+import -window root "$artifacts/slow-save-progress.png"
+[ -e "$saved" ] && fail "the save ended before its flush was let go"
+
+wait_for_file "$saved" "the slowed save did not end"
+for _ in $(seq 400); do [ -s "$saved" ] && break; sleep 0.05; done
+took_ms=$(( ($(now_us) - saving_since) / 1000 ))
+((took_ms >= 10000)) || fail "the save took only $took_ms ms: strace did not hold it"
+echo "slow_save: the save took $took_ms ms"
+kill "$strace_pid" 2>/dev/null || true
+# What the protocol held when the name was accepted: only the Start.
+[ "$(sed 's/\r$//' "$saved")" = "--- Start ---" ] || fail "the slowed save holds: $(cat "$saved")"
+
+# The presses during the save are in the protocol, at their moments.
+sleep 5.5  # until "Gespeichert in ..." has gone
+open_save_dialog "$protocol"
+save_as "$dialog" "$work/saved/danach"
+after="$work/saved/danach.txt"
+wait_for_file "$after" "the second save did not end"
+quit_with_alt_f4 "$main"
+cp "$after" "$artifacts/slow-save-protocol.txt"
+mapfile -t lines < <(sed 's/\r$//' "$after")
+[ "${#lines[@]}" -eq 3 ] || fail "expected Start, a split and Stop, found: ${lines[*]}"
+[[ "${lines[1]}" == *" (Zw.Z. 1)" ]] || fail "no split: ${lines[1]}"
+[[ "${lines[2]}" == *" (Stop)" ]] || fail "no Stop: ${lines[2]}"
+within_press "the split during the save" "$(hundredths "${lines[1]:0:11}")" \
+    "$start_before" "$start_after" "$split_before" "$split_after"
+within_press "the Stop during the save" "$(hundredths "${lines[2]:0:11}")" \
+    "$start_before" "$start_after" "$stop_before" "$stop_after"
