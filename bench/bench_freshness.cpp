@@ -1,8 +1,9 @@
 // How far behind the counter the time display is, sampled at random instants
 // while the real main window runs. Run under an X server (bench/program_bench.sh
 // does) or with QT_QPA_PLATFORM=offscreen:
-//   bench_freshness [SECONDS]
-// Prints the age of the reading on display (from the counter read that made
+//   bench_freshness [SECONDS] [--saving LINES]
+// With --saving, the protocol holds LINES splits and is saved over and over
+// (in a temporary folder) all the while. Prints the age of the reading on display (from the counter read that made
 // it to the sampling instant) and the whole lag (the exact elapsed time minus
 // what the display shows, truncation to hundredths included), in ms.
 #include "app/Startup.h"
@@ -12,10 +13,12 @@
 #include "ui/ProgramWindows.h"
 
 #include <QApplication>
+#include <QTemporaryDir>
 #include <QTimer>
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <random>
 #include <vector>
 
@@ -66,12 +69,31 @@ int main(int argc, char** argv)
     PrepareDisplayConnection();
     QApplication app(argc, argv);
     const int seconds = argc > 1 ? std::max(1, atoi(argv[1])) : 20;
+    const long savedLines = argc > 3 && std::strcmp(argv[2], "--saving") == 0 ? std::max(1, atoi(argv[3])) : 0;
 
     WatchedCounter counter;
     zeitquell::KernelEventClock eventClock;
     ProgramWindows windows(counter, eventClock);
     TMainForm& main = windows.main;
     main.show();
+
+    QTemporaryDir folder;
+    int saves = 0;
+    bool measuring = true;
+    if (savedLines > 0) {
+        for (long n = 0; n < savedLines; ++n)
+            windows.protocol.AppendLine("00:00:03,27 (Zw.Z. 1)");
+        const QString path = folder.filePath(QStringLiteral("protokoll.txt"));
+        QObject::connect(&windows.protocol, &TProtForm::SaveEnded, &windows.protocol,
+            [&windows, &saves, &measuring, path](bool saved) {
+                ++saves;
+                if (saved && measuring)
+                    windows.protocol.StartSave(path);
+                else
+                    QCoreApplication::quit();
+            });
+        QTimer::singleShot(500, &main, [&windows, path]() { windows.protocol.StartSave(path); });
+    }
 
     std::vector<double> ages;
     std::vector<double> lags;
@@ -94,12 +116,20 @@ int main(int argc, char** argv)
         startTicks = counter.lastRead;
         sampler.start(20);
     });
-    QTimer::singleShot(500 + seconds * 1000, &app, &QCoreApplication::quit);
+    // A quit would wait for a save on its way: the last one ends first.
+    QTimer::singleShot(500 + seconds * 1000, &app, [&measuring, &sampler, savedLines]() {
+        measuring = false;
+        sampler.stop();
+        if (savedLines == 0)
+            QCoreApplication::quit();
+    });
     QApplication::exec();
 
     if (ages.empty())
         return 1;
     std::printf("samples %zu\n", ages.size());
+    if (savedLines > 0)
+        std::printf("saves of %ld lines %d\n", savedLines, saves);
     std::printf("age of reading ms: p50 %.2f p99 %.2f max %.2f\n", Percentile(ages, 0.5), Percentile(ages, 0.99),
         Percentile(ages, 1.0));
     std::printf("lag incl. truncation ms: p50 %.2f p99 %.2f max %.2f\n", Percentile(lags, 0.5), Percentile(lags, 0.99),
