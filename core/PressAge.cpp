@@ -4,25 +4,30 @@
 
 namespace zeitquell {
 
-std::int64_t PressAge(std::int64_t eventClockNow, std::uint64_t stamp)
+std::int64_t PressAge(std::int64_t eventClockNow, std::uint64_t stamp, std::int64_t serverOffset)
 {
     constexpr std::int64_t kNanosecondsPerMillisecond = 1'000'000;
+    // The server's 32-bit milliseconds come round every 2^32 of them.
+    constexpr std::int64_t kWrap = (std::int64_t(1) << 32) * kNanosecondsPerMillisecond;
     if (stamp == 0 || eventClockNow < 0)
         return 0;
-    const auto nowMilliseconds = static_cast<std::uint64_t>(eventClockNow / kNanosecondsPerMillisecond);
+    // The server's clock now, on its own round (a server behind a clock
+    // that started late may be "before" zero).
+    const std::int64_t serverNow = ((eventClockNow + serverOffset) % kWrap + kWrap) % kWrap;
+    const auto nowMilliseconds = static_cast<std::uint64_t>(serverNow / kNanosecondsPerMillisecond);
     // A stamp ahead of the clock comes out near 2^32 milliseconds, far beyond the bound.
     const auto ageMilliseconds = static_cast<std::uint32_t>(nowMilliseconds - stamp);
     const std::int64_t age
-        = std::int64_t(ageMilliseconds) * kNanosecondsPerMillisecond + eventClockNow % kNanosecondsPerMillisecond;
+        = std::int64_t(ageMilliseconds) * kNanosecondsPerMillisecond + serverNow % kNanosecondsPerMillisecond;
     return age <= kLongestPressAge ? age : 0;
 }
 
-std::int64_t PressAge(EventClock& eventClock, std::uint64_t stamp)
+std::int64_t PressAge(EventClock& eventClock, std::uint64_t stamp, std::int64_t serverOffset)
 {
     std::int64_t now = 0;
     if (stamp == 0 || !eventClock.QueryNanoseconds(now))
         return 0;
-    return PressAge(now, stamp);
+    return PressAge(now, stamp, serverOffset);
 }
 
 }  // namespace zeitquell

@@ -12,15 +12,17 @@ class EventClock;
 inline constexpr std::int64_t kLongestPressAge = 10'000'000'000;  // nanoseconds
 
 // How long before eventClockNow, in nanoseconds, an input event with this
-// stamp happened. A stamp is the event clock's milliseconds cut to 32 bits,
-// so the difference is taken modulo 2^32: a stamp from just before the wrap
-// (every 49.7 days) still counts. The press is taken to be at the start of
-// its millisecond. 0, meaning "now", when there is no stamp (0), or when it
-// is ahead of the clock or older than kLongestPressAge: then it is not of
-// this clock, and the handler's own moment is the best there is.
-std::int64_t PressAge(std::int64_t eventClockNow, std::uint64_t stamp);
+// stamp happened. A stamp is the display server's milliseconds cut to 32
+// bits, and the server's clock stands serverOffset nanoseconds ahead of the
+// event clock (behind, when negative; 0 for a server on this machine). The
+// difference is taken modulo 2^32: a stamp from just before the wrap (every
+// 49.7 days) still counts. The press is taken to be at the start of its
+// millisecond. 0, meaning "now", when there is no stamp (0), or when it is
+// ahead of the server's clock or older than kLongestPressAge: then it makes
+// no sense on that clock, and the handler's own moment is the best there is.
+std::int64_t PressAge(std::int64_t eventClockNow, std::uint64_t stamp, std::int64_t serverOffset = 0);
 
 // The same, reading the event clock now; 0 when it does not answer.
-std::int64_t PressAge(EventClock& eventClock, std::uint64_t stamp);
+std::int64_t PressAge(EventClock& eventClock, std::uint64_t stamp, std::int64_t serverOffset = 0);
 
 }  // namespace zeitquell

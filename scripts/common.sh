@@ -2,7 +2,7 @@
 # and the step that installs whichever of them are missing.
 
 # To build and start the program.
-RUN_PACKAGES=(g++ cmake ninja-build qt6-base-dev qt6-translations-l10n fonts-dejavu-core)
+RUN_PACKAGES=(g++ cmake ninja-build pkg-config qt6-base-dev libxcb1-dev qt6-translations-l10n fonts-dejavu-core)
 # Beyond those, to build and run every test and benchmark: the formatter
 # that checks the layout of the code, an X server and
 # xdotool for the end-to-end test, imagemagick for its screenshots, Google

@@ -32,25 +32,48 @@ void TestPressAge::agesOfStamps_data()
     QTest::addColumn<qint64>("now");  // the event clock, nanoseconds
     QTest::addColumn<quint64>("stamp");
     QTest::addColumn<qint64>("age");
+    // The display server's clock against the event clock; 0 unless given.
+    QTest::addColumn<qint64>("offset");
 
     const qint64 hour = 3'600'000 * kMillisecond;
     const quint64 hourStamp = 3'600'000;
-    QTest::addRow("age 0") << hour << hourStamp << qint64(0);
-    QTest::addRow("2 ms") << hour << hourStamp - 2 << 2 * kMillisecond;
-    QTest::addRow("500 ms") << hour << hourStamp - 500 << 500 * kMillisecond;
+    QTest::addRow("age 0") << hour << hourStamp << qint64(0) << qint64(0);
+    QTest::addRow("2 ms") << hour << hourStamp - 2 << 2 * kMillisecond << qint64(0);
+    QTest::addRow("500 ms") << hour << hourStamp - 500 << 500 * kMillisecond << qint64(0);
     QTest::addRow("part of a millisecond since the stamp's")
-        << hour + 250'000 << hourStamp - 2 << 2 * kMillisecond + 250'000;
+        << hour + 250'000 << hourStamp - 2 << 2 * kMillisecond + 250'000 << qint64(0);
     QTest::addRow("stamped before the 32-bit wrap, handled after")
-        << (kWrap + 30) * kMillisecond << quint64(kWrap - 70) << 100 * kMillisecond;
+        << (kWrap + 30) * kMillisecond << quint64(kWrap - 70) << 100 * kMillisecond << qint64(0);
     QTest::addRow("stamped just before a later wrap")
-        << (3 * kWrap + 1) * kMillisecond << quint64(kWrap - 1) << 2 * kMillisecond;
+        << (3 * kWrap + 1) * kMillisecond << quint64(kWrap - 1) << 2 * kMillisecond << qint64(0);
     QTest::addRow("a 64-bit stamp counts by its low 32 bits")
-        << (kWrap + 30) * kMillisecond << quint64(kWrap + 10) << 20 * kMillisecond;
-    QTest::addRow("at the bound") << hour << hourStamp - 10'000 << 10'000 * kMillisecond;
-    QTest::addRow("beyond the bound") << hour << hourStamp - 10'001 << qint64(0);
-    QTest::addRow("ahead of the clock") << hour << hourStamp + 5 << qint64(0);
-    QTest::addRow("just ahead of the clock") << hour + 999'999 << hourStamp + 1 << qint64(0);
-    QTest::addRow("no stamp") << 3000 * kMillisecond << quint64(0) << qint64(0);
+        << (kWrap + 30) * kMillisecond << quint64(kWrap + 10) << 20 * kMillisecond << qint64(0);
+    QTest::addRow("at the bound") << hour << hourStamp - 10'000 << 10'000 * kMillisecond << qint64(0);
+    QTest::addRow("beyond the bound") << hour << hourStamp - 10'001 << qint64(0) << qint64(0);
+    QTest::addRow("ahead of the clock") << hour << hourStamp + 5 << qint64(0) << qint64(0);
+    QTest::addRow("just ahead of the clock") << hour + 999'999 << hourStamp + 1 << qint64(0) << qint64(0);
+    QTest::addRow("no stamp") << 3000 * kMillisecond << quint64(0) << qint64(0) << qint64(0);
+
+    const qint64 second = 1000 * kMillisecond;
+    // A server whose clock differs (a remote display, a nested server, a
+    // container's time namespace): its stamps are taken on its clock.
+    QTest::addRow("server 3 s behind, 2 ms ago") << hour << hourStamp - 3000 - 2 << 2 * kMillisecond << -3 * second;
+    QTest::addRow("server 3 s ahead, 300 ms ago") << hour << hourStamp + 3000 - 300 << 300 * kMillisecond << 3 * second;
+    QTest::addRow("server 9 s behind, held 1.2 s")
+        << hour << hourStamp - 9000 - 1200 << 1200 * kMillisecond << -9 * second;
+    QTest::addRow("server 3 s ahead, a press just now") << hour << hourStamp + 3000 << qint64(0) << 3 * second;
+    QTest::addRow("server 3 s behind: a stamp of the clock here is ahead of it")
+        << hour << hourStamp - 2 << qint64(0) << -3 * second;
+    QTest::addRow("an offset of part of a millisecond")
+        << hour << hourStamp - 2 << 2 * kMillisecond + 400'000 << qint64(400'000);
+    QTest::addRow("server behind, its clock wrapped before ours")
+        << (kWrap + 1000) * kMillisecond << quint64(kWrap - 2000 - 5) << 5 * kMillisecond << -3 * second;
+    QTest::addRow("server ahead, its clock wrapped, ours not yet")
+        << (kWrap - 1000) * kMillisecond << quint64(2000 - 5) << 5 * kMillisecond << 3 * second;
+    QTest::addRow("a server behind a clock that started late")
+        << 1000 * kMillisecond << quint64(kWrap - 2000 - 5) << 5 * kMillisecond << -3 * second;
+    QTest::addRow("more than the bound off, and no offset known")
+        << hour << hourStamp - 12'000 << qint64(0) << qint64(0);
 }
 
 void TestPressAge::agesOfStamps()
@@ -58,12 +81,13 @@ void TestPressAge::agesOfStamps()
     QFETCH(qint64, now);
     QFETCH(quint64, stamp);
     QFETCH(qint64, age);
-    QCOMPARE(qint64(zeitquell::PressAge(now, stamp)), age);
+    QFETCH(qint64, offset);
+    QCOMPARE(qint64(zeitquell::PressAge(now, stamp, offset)), age);
 
     // The same through a clock read in the handler.
     FakeCounter clock;
     clock.eventClockOffset = now;
-    QCOMPARE(qint64(zeitquell::PressAge(clock, stamp)), age);
+    QCOMPARE(qint64(zeitquell::PressAge(clock, stamp, offset)), age);
 }
 
 void TestPressAge::silentEventClockMeansNow()

@@ -3,16 +3,23 @@
 # scratch folder) and uses app_pid for the program it starts.
 source "$(dirname "${BASH_SOURCE[0]}")/../support/session.sh"
 
-start_x_server() {  # WORK
+start_x_server() {  # WORK [COMMAND...]: the server started through COMMAND (a time namespace, say)
     require_tools Xvfb xdotool import
     # A display of its own, on whichever number is free.
     exec 3>"$1/display"
-    Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
+    "${@:2}" Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
     xvfb_pid=$!
     # Gone before the next test's server looks for a free display.
     end_at_exit "$xvfb_pid"
     for _ in $(seq 100); do [ -s "$1/display" ] && break; sleep 0.05; done
     [ -s "$1/display" ] || fail "Xvfb did not start"
+    # Started through a command (unshare, which ignores the signal that ends
+    # it): the server itself is ended first.
+    if [ $# -gt 1 ]; then
+        local server
+        server=$(pgrep -P "$xvfb_pid" -x Xvfb || true)
+        [ -n "$server" ] && end_at_exit "$server"
+    fi
     export DISPLAY=":$(head -n1 "$1/display")"
     for _ in $(seq 100); do xdotool getdisplaygeometry >/dev/null 2>&1 && break; sleep 0.05; done
     xdotool getdisplaygeometry >/dev/null 2>&1 || fail "cannot reach the X server on $DISPLAY"

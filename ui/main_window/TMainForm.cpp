@@ -1,5 +1,6 @@
 #include "TMainForm.h"
 
+#include "DisplayServerClock.h"
 #include "controls/Accessibility/Accessibility.h"
 #include "controls/Look.h"
 #include "controls/TBevel/TBevel.h"
@@ -71,6 +72,7 @@ QString SpokenShotPanelText(const QString& text)
 TMainForm::TMainForm(zeitquell::CounterSource& counter, zeitquell::EventClock& eventClock, QWidget* parent)
     : QWidget(parent)
     , eventClock_(eventClock)
+    , serverClock_(new DisplayServerClock(*this, eventClock))
     , clock_(counter)
     , logic_(clock_, *this)
 {
@@ -84,6 +86,7 @@ TMainForm::TMainForm(zeitquell::CounterSource& counter, zeitquell::EventClock& e
     // Pictures and bevels first: the panels and buttons lie above them.
     Background = Designed(new TImage(zeitquell::pictures::Texture(), this), "Background");
     Background->setGeometry(rect());
+    Background->installEventFilter(this);
     Bevel1 = Designed(new TBevel(TBevel::Shape::LoweredBox, this), "Bevel1");
     Bevel1->setGeometry(80, 156, 266, 176);
     Bevel2 = Designed(new TBevel(TBevel::Shape::LoweredTopLine, this), "Bevel2");
@@ -165,7 +168,7 @@ std::int64_t TMainForm::PressAge(quint64 pressStamp)
 {
     // Read just before the operation reads the counter: the age is taken
     // off the counter's reading of the same instant.
-    return zeitquell::PressAge(eventClock_, pressStamp);
+    return zeitquell::PressAge(eventClock_, pressStamp, serverClock_->Offset());
 }
 
 void TMainForm::StartClick(quint64 pressStamp)
@@ -239,6 +242,18 @@ void TMainForm::closeEvent(QCloseEvent* event)
         QCoreApplication::quit();
 }
 
+bool TMainForm::eventFilter(QObject* watched, QEvent* event)
+{
+    // The display server's clock is asked once the first frame is out (the
+    // background is painted first and covers the window), so the window
+    // comes up as fast as without it.
+    if (watched == Background && event->type() == QEvent::Paint) {
+        Background->removeEventFilter(this);
+        QTimer::singleShot(0, serverClock_, &DisplayServerClock::Measure);
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
 void TMainForm::SetTimePanelText(const std::string& text)
 {
     TimePanel->SetText(FromAscii(text));
@@ -271,6 +286,9 @@ void TMainForm::SetButtonEnabled(zeitquell::Button button, bool enabled)
 void TMainForm::SetTimerRunning(zeitquell::Timer timer, bool running)
 {
     QTimer* which = timer == zeitquell::Timer::Timer1 ? Timer1 : AutorunTimer;
+    // While the watch runs, the server's clock is looked at again now and then.
+    if (timer == zeitquell::Timer::Timer1)
+        serverClock_->SetRefreshing(running);
     // start() on a running QTimer would restart its period; a timer that
     // already runs keeps its phase.
     if (!running)

@@ -6,6 +6,7 @@
 
 #include <QWidget>
 
+class DisplayServerClock;
 class QAction;
 class QCloseEvent;
 class QMenu;
@@ -33,6 +34,8 @@ public:
 
     // False when the counter could not be used: the program was asked to end.
     bool ClockAvailable() const { return clockAvailable_; }
+    // Where the display server's clock, which stamps the presses, stands.
+    const DisplayServerClock& ServerClock() const { return *serverClock_; }
     const zeitquell::StopwatchLogic& Logic() const { return logic_; }
 
 Q_SIGNALS:
@@ -65,6 +68,7 @@ public Q_SLOTS:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void SetTimePanelText(const std::string& text) override;
@@ -97,6 +101,7 @@ private:
     QTimer* AutorunTimer = nullptr;  // the countdown, every second
 
     zeitquell::EventClock& eventClock_;
+    DisplayServerClock* serverClock_ = nullptr;
     zeitquell::PerformanceClock clock_;
     zeitquell::StopwatchLogic logic_;
     bool clockAvailable_ = false;

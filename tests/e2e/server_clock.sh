@@ -1,0 +1,105 @@
+#!/usr/bin/env bash
+# A press is its moment whatever the X server's clock: the real program under
+# an X server on this machine's clock, one 3 s behind and one 3 s ahead
+# (a time namespace of the server's own, as a remote display, a nested
+# server or a server in a container has). On each: a split held 300 ms
+# after Start, and a split and Stop after Auto-Start, whose countdown keeps
+# the program's own time.
+#   server_clock.sh PROGRAM ARTIFACT_DIR
+set -euo pipefail
+
+program=$1
+artifacts=$2
+mkdir -p "$artifacts"
+
+if [ "${3-}" != --inside ]; then
+    status=0
+    for shift_s in 0 -3 3; do
+        bash "$0" "$program" "$artifacts" --inside "$shift_s" || status=$?
+        [ "$status" -eq 0 ] || exit "$status"
+    done
+    exit 0
+fi
+
+shift_s=$4
+work=$(mktemp -d)
+source "$(dirname "$0")/xsession.sh"
+server=()
+if [ "$shift_s" != 0 ]; then
+    require_tools unshare
+    unshare --time --monotonic="$shift_s" --fork true 2>/dev/null \
+        || { echo "server_clock: no time namespace here, $shift_s s skipped"; exit 0; }
+    server=(unshare --time --monotonic="$shift_s" --fork --kill-child)
+fi
+start_x_server "$work" "${server[@]}"
+start_program
+# The program asks the server's clock once its first frame is out.
+sleep 1.0
+name="server $shift_s s"
+
+# Start, then a split held 300 ms.
+move_to "${start[@]}"
+press_here
+start_before=$pressed_before start_after=$pressed_after
+xdotool mouseup 1
+sleep 1.0
+move_to "${shot[@]}"
+press_here
+held_before=$pressed_before held_after=$pressed_after
+sleep 0.3
+xdotool mouseup 1
+sleep 0.3
+click "$main" "${stop[@]}"
+click "$main" "${reset[@]}"
+
+# Auto-Start: the watch starts five seconds after the click, by its own timer.
+move_to "${autorun[@]}"
+press_here
+auto_before=$pressed_before auto_after=$pressed_after
+xdotool mouseup 1
+sleep 7.2
+move_to "${shot[@]}"
+press_here
+late_before=$pressed_before late_after=$pressed_after
+sleep 0.3
+xdotool mouseup 1
+sleep 1.0
+move_to "${stop[@]}"
+press_here
+stop_before=$pressed_before stop_after=$pressed_after
+xdotool mouseup 1
+sleep 0.3
+
+open_protocol_window "$main"
+open_save_dialog "$protocol"
+mkdir -p "$work/saved"
+save_as "$dialog" "$work/saved/uhr"
+saved="$work/saved/uhr.txt"
+wait_for_file "$saved" "no protocol was saved"
+quit_with_alt_f4 "$main"
+cp "$saved" "$artifacts/server-clock-$shift_s.txt"
+mapfile -t lines < <(sed 's/\r$//' "$saved")
+line_time() {  # PATTERN -> the hundredths of the first line ending so, after the line given by SKIP
+    local line n=0
+    for line in "${lines[@]}"; do
+        n=$((n + 1))
+        ((n > ${2:-0})) || continue
+        [[ "$line" == *"$1" ]] && { hundredths "${line:0:11}"; return 0; }
+    done
+    fail "$name: no line '$1' in the protocol: ${lines[*]}"
+}
+
+within_press "$name: the split held 300 ms" "$(line_time " (Zw.Z. 1)")" \
+    "$start_before" "$start_after" "$held_before" "$held_after"
+# After Auto-Start: between the split and the Stop, the two presses' distance;
+# the split itself within three hundredths of its press after the countdown,
+# which the program times with its own timer.
+reset_at=$(printf '%s\n' "${lines[@]}" | grep -n '^--- Reset ---$' | head -n1 | cut -d: -f1)
+split=$(line_time " (Zw.Z. 1)" "$reset_at")
+stopped=$(line_time " (Stop)" "$reset_at")
+within_press "$name: the Stop after the split, after Auto-Start" "$((stopped - split))" \
+    "$late_before" "$late_after" "$stop_before" "$stop_after"
+expected_ms=$(( (late_before - auto_after) / 1000 - 5000 ))
+((split * 10 >= expected_ms - 30 && split * 10 <= expected_ms + 30)) \
+    || fail "$name: the split after Auto-Start recorded $((split * 10)) ms, its press was about $expected_ms ms after the countdown"
+echo "server_clock: $name: the split after Auto-Start recorded $((split * 10)) ms, its press about $expected_ms ms after the countdown"

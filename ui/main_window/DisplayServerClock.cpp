@@ -1,0 +1,133 @@
+#include "DisplayServerClock.h"
+
+#include "core/EventClock.h"
+
+#include <QGuiApplication>
+#include <QWidget>
+
+#include <cstdlib>
+
+#include <xcb/xcb.h>
+
+namespace {
+
+constexpr std::int64_t kMillisecond = 1'000'000;
+// The server's milliseconds come round every 2^32 of them.
+constexpr std::int64_t kWrap = (std::int64_t(1) << 32) * kMillisecond;
+// Round trips of one measurement: the quickest tells the most.
+constexpr int kSamples = 5;
+constexpr int kRefreshMs = 60'000;
+const char kPropertyName[] = "_ZEITQUELL_SERVER_TIME";
+
+xcb_connection_t* X11Connection()
+{
+    auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+    return x11 ? x11->connection() : nullptr;
+}
+
+// The difference of two clocks, the server's taken modulo its wrap, as the
+// nearest offset either way.
+std::int64_t Nearest(std::int64_t difference)
+{
+    difference %= kWrap;
+    if (difference >= kWrap / 2)
+        difference -= kWrap;
+    if (difference < -kWrap / 2)
+        difference += kWrap;
+    return difference;
+}
+
+}  // namespace
+
+DisplayServerClock::DisplayServerClock(QWidget& window, zeitquell::EventClock& eventClock)
+    : window_(window)
+    , eventClock_(eventClock)
+{
+    refresh_.setInterval(kRefreshMs);
+    refresh_.setTimerType(Qt::VeryCoarseTimer);
+    connect(&refresh_, &QTimer::timeout, this, &DisplayServerClock::Measure);
+}
+
+DisplayServerClock::~DisplayServerClock()
+{
+    if (atom_ != 0 && qGuiApp)
+        qGuiApp->removeNativeEventFilter(this);
+}
+
+void DisplayServerClock::SetRefreshing(bool on)
+{
+    if (!on)
+        refresh_.stop();
+    else if (!refresh_.isActive())
+        refresh_.start();
+}
+
+void DisplayServerClock::Measure()
+{
+    xcb_connection_t* connection = X11Connection();
+    if (!connection || probing_)
+        return;
+    if (atom_ == 0) {
+        xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(
+            connection, xcb_intern_atom(connection, 0, sizeof kPropertyName - 1, kPropertyName), nullptr);
+        if (!reply)
+            return;
+        atom_ = reply->atom;
+        std::free(reply);
+        qGuiApp->installNativeEventFilter(this);
+    }
+    windowId_ = std::uint32_t(window_.winId());
+    probing_ = true;
+    samplesLeft_ = kSamples;
+    quickest_ = 0;
+    if (!SendProbe())
+        probing_ = false;
+}
+
+bool DisplayServerClock::SendProbe()
+{
+    xcb_connection_t* connection = X11Connection();
+    if (!connection || !eventClock_.QueryNanoseconds(sentAt_))
+        return false;
+    // The value means nothing; changing it makes the server say when.
+    const std::uint32_t value = std::uint32_t(samplesLeft_);
+    xcb_change_property(connection, XCB_PROP_MODE_REPLACE, windowId_, atom_, XCB_ATOM_INTEGER, 32, 1, &value);
+    xcb_flush(connection);
+    return true;
+}
+
+bool DisplayServerClock::nativeEventFilter(const QByteArray& eventType, void* message, qintptr*)
+{
+    if (!probing_ || eventType != "xcb_generic_event_t")
+        return false;
+    const auto* event = static_cast<const xcb_generic_event_t*>(message);
+    if ((event->response_type & 0x7f) != XCB_PROPERTY_NOTIFY)
+        return false;
+    const auto* notify = reinterpret_cast<const xcb_property_notify_event_t*>(event);
+    if (notify->atom != atom_ || notify->window != windowId_)
+        return false;
+    std::int64_t receivedAt = 0;
+    if (!eventClock_.QueryNanoseconds(receivedAt)) {
+        probing_ = false;
+        return true;
+    }
+    // The server stamped its time somewhere within the round trip; its
+    // millisecond is whole, so the middle of both.
+    const std::int64_t roundTrip = receivedAt - sentAt_;
+    const std::int64_t offset
+        = Nearest(std::int64_t(notify->time) * kMillisecond + kMillisecond / 2 - (sentAt_ + receivedAt) / 2);
+    if (quickest_ == 0 || roundTrip < quickest_) {
+        quickest_ = roundTrip;
+        bestOffset_ = offset;
+    }
+    if (--samplesLeft_ > 0 && SendProbe())
+        return true;
+    probing_ = false;
+    roundTrips_ = kSamples - samplesLeft_;
+    // Within what one round trip and the stamp's whole millisecond can tell,
+    // the server keeps this machine's clock, and its stamps are taken as
+    // they are.
+    offset_ = std::abs(bestOffset_) <= quickest_ / 2 + kMillisecond ? 0 : bestOffset_;
+    Q_EMIT Measured(offset_);
+    return true;
+}
