@@ -4,7 +4,9 @@
 # every core loaded (stress-ng). Each split and Stop the program records is
 # held against the server's own stamps of the presses, read by an X client
 # of ours (bench/xpresses: XInput2 raw button events on the root window),
-# and beside it what a reading at each release would have given. Runs on
+# and beside it what a reading at each release would have given; then the
+# same, idle, under an X server whose clock is 3 s behind the program's (a
+# time namespace of its own, as a remote display has). Runs on
 # purpose, after ./test has built build/test:
 #   bench/press_bench.sh [RUNS] [SPLITS]      (defaults 3 and 20: each run
 #                                              is Start, SPLITS splits, Stop, Reset)
@@ -21,14 +23,6 @@ command -v stress-ng >/dev/null || { echo "stress-ng is missing: run ./test firs
 
 work=$(mktemp -d)
 source tests/e2e/xsession.sh
-start_x_server "$work"
-"$build/bench/xpresses" >"$work/presses" &
-end_at_exit $!
-for _ in $(seq 100); do grep -q '^ready$' "$work/presses" 2>/dev/null && break; sleep 0.05; done
-grep -q '^ready$' "$work/presses" || fail "xpresses did not start"
-start_program
-start=(213 177) stop=(213 239) shot=(213 271) reset=(213 311)
-
 # Presses a button of the main window for HOLD_MS, waits for the server's
 # stamps of the press and the release, and notes "KIND PRESS RELEASE".
 press() {  # KIND X Y HOLD_MS
@@ -61,26 +55,49 @@ measure() {  # CONDITION
     done
 }
 
-RANDOM=1
-measure idle
-stress-ng --cpu "$(nproc)" --quiet &
-load_pid=$!
-end_at_exit "$load_pid"
-sleep 1
-measure loaded
-kill "$load_pid"
-wait "$load_pid" 2>/dev/null || true
+# One program under one X server (through COMMAND, when given): the
+# conditions measured in turn, then the protocol saved as a user saves it
+# and appended to the protocols of the sessions before.
+session() {  # CONDITIONS [COMMAND...]
+    local conditions=$1 condition load_pid
+    shift
+    start_x_server "$work" "$@"
+    : >"$work/presses"
+    "$build/bench/xpresses" >"$work/presses" &
+    end_at_exit $!
+    for _ in $(seq 100); do grep -q '^ready$' "$work/presses" 2>/dev/null && break; sleep 0.05; done
+    grep -q '^ready$' "$work/presses" || fail "xpresses did not start"
+    start_program
+    for condition in $conditions; do
+        if [ "$condition" = loaded ]; then
+            stress-ng --cpu "$(nproc)" --quiet &
+            load_pid=$!
+            end_at_exit "$load_pid"
+            sleep 1
+            measure loaded
+            kill "$load_pid"
+            wait "$load_pid" 2>/dev/null || true
+        else
+            measure "$condition"
+        fi
+    done
+    open_protocol_window "$main"
+    open_save_dialog "$protocol"
+    rm -f "$work/protocol.txt"
+    save_as "$dialog" "$work/protocol"
+    wait_for_file "$work/protocol.txt" "the protocol was not saved"
+    quit_with_alt_f4 "$main"
+    cat "$work/protocol.txt" >>"$work/sessions.txt"
+}
 
-# The protocol, saved through the protocol window as a user saves it.
-open_protocol_window "$main"
-open_save_dialog "$protocol"
-save_as "$dialog" "$work/protocol"
-wait_for_file "$work/protocol.txt" "the protocol was not saved"
-quit_with_alt_f4 "$main"
+RANDOM=1
+session "idle loaded"
+command -v unshare >/dev/null && unshare --time --monotonic=-3 --fork true 2>/dev/null \
+    && session behind unshare --time --monotonic=-3 --fork --kill-child
 
 # Pairs each recorded time (a split or a Stop, in the protocol's order)
 # with the stamps of its presses, and prints the errors of both readings.
-sed 's/\r$//' "$work/protocol.txt" | grep -E ' \((Zw\.Z\. [0-9]+|Stop)\)$' | cut -c1-11 >"$work/recorded"
+sed 's/\r$//' "$work/sessions.txt" | grep -E ' \((Zw\.Z\. [0-9]+|Stop)\)$' | cut -c1-11 >"$work/recorded"
 grep -E ':(split|stop) ' "$work/stamps" >"$work/timed"
 [ "$(wc -l <"$work/recorded")" -eq "$(wc -l <"$work/timed")" ] \
     || fail "$(wc -l <"$work/recorded") times recorded for $(wc -l <"$work/timed") presses"
@@ -109,4 +126,6 @@ Recorded times against the X server's stamps of the presses: $runs runs of Start
 | idle | at the release | $(stats idle 3) | |
 | every core loaded | at the press (the program) | $(stats loaded 2) | at most 10 |
 | every core loaded | at the release | $(stats loaded 3) | |
+| X server 3 s behind, idle | at the press (the program) | $(stats behind 2) | at most 10 |
+| X server 3 s behind, idle | at the release | $(stats behind 3) | |
 TABLE
