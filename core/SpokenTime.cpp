@@ -40,6 +40,18 @@ std::string SpokenHundredths(std::uint32_t hundredths)
     return words;
 }
 
+std::string BrieflySpokenHundredths(std::uint32_t hundredths)
+{
+    const TimeFields time = FieldsOf(hundredths);
+    std::string words;
+    if (time.hours > 0)
+        words = Counted(time.hours, "Stunde", "Stunden") + ' ';
+    if (time.hours > 0 || time.minutes > 0)
+        words += Counted(time.minutes, "Minute", "Minuten") + ' ';
+    return words + std::to_string(time.seconds) + ' ' + std::to_string(time.centis / 10) + ' '
+        + std::to_string(time.centis % 10);
+}
+
 std::string SpokenCountdown(std::uint16_t seconds)
 {
     return "Start in " + Counted(seconds, "Sekunde", "Sekunden");

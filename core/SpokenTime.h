@@ -17,6 +17,15 @@ namespace zeitquell {
 // below ten ("2 Sekunden 05"), so that "5" is never heard as half a second.
 std::string SpokenHundredths(std::uint32_t hundredths);
 
+// The same, as short as it can be said, for an announcement that must be
+// heard before the next press: the seconds, then the hundredths digit by
+// digit, as German reads the digits after a decimal comma: "2 2 1" for
+// 2,21 s, "2 0 5", "1 Minute 5 4 0", "2 Stunden 0 Minuten 3 0 0". The
+// hundredths as one number ("einundzwanzig") would take half a second more.
+// A bare number and two digits are always seconds and hundredths: minutes
+// and hours keep their names.
+std::string BrieflySpokenHundredths(std::uint32_t hundredths);
+
 // The countdown in the split display: "Start in 4 Sekunden", "Start in 1 Sekunde".
 std::string SpokenCountdown(std::uint16_t seconds);
 

@@ -11,6 +11,10 @@ namespace zeitquell {
 namespace {
 
 constexpr std::uint16_t kCountdownSeconds = 5;
+// Besides its start ("Start in 5 Sekunden") and its end ("Gestartet"), the
+// one second of the countdown that is announced: each announcement then ends
+// before the next one is due, at a screen reader's usual rate.
+constexpr std::uint16_t kSpokenCountdownSecond = 2;
 // The countdown fills the split display as wide as its resting text.
 constexpr std::size_t kShotPanelWidth = std::string_view(kNoSplitText).size();
 
@@ -100,7 +104,8 @@ void StopwatchLogic::Stop(std::int64_t pressAge)
     Enter(State::Paused);
     outputs_.SetTimerRunning(Timer::AutorunTimer, false);
     outputs_.AppendProtocolLine(FormatHundredths(stopped) + " (Stop)");
-    outputs_.Announce("Gestoppt: " + SpokenHundredths(stopped));
+    // The time first: the next press stops the speech, and the time is what counts.
+    outputs_.Announce(BrieflySpokenHundredths(stopped) + ", gestoppt");
 }
 
 void StopwatchLogic::Reset()
@@ -127,7 +132,7 @@ void StopwatchLogic::Split(std::int64_t pressAge)
     const std::string number = std::to_string(splitCount_);
     outputs_.SetShotPanelText(number + ": " + time);
     outputs_.AppendProtocolLine(time + " (Zw.Z. " + number + ")");
-    outputs_.Announce("Zwischenzeit " + number + ": " + SpokenHundredths(elapsed));
+    outputs_.Announce(BrieflySpokenHundredths(elapsed) + ", Zwischenzeit " + number);
 }
 
 void StopwatchLogic::AutoStart()
@@ -148,9 +153,10 @@ void StopwatchLogic::CountdownTick()
     }
     // After Start, so the zeros stay until the next split, Reset or Auto-Start.
     ShowCountdown();
-    // At zero, Start has said it.
-    if (countdown_ > 0)
-        outputs_.Announce(SpokenCountdown(countdown_));
+    // Spoken on their seconds: "Start in 5 Sekunden" takes two of them to
+    // say, a bare number one; at zero, Start says it.
+    if (countdown_ == kSpokenCountdownSecond)
+        outputs_.Announce(std::to_string(countdown_));
 }
 
 }  // namespace zeitquell

@@ -176,17 +176,17 @@ void TestAccessibility::announcementsShowAsNotifications()
     };
 
     main.StartClick();
-    QCOMPARE(said(main), QStringLiteral("Gestartet"));
+    QTRY_COMPARE(said(main), QStringLiteral("Gestartet"));
     counter.AdvanceHundredths(213);
     main.ShotClick();
     main.Timer1Timer();  // a refresh says nothing new
-    QCOMPARE(said(main), QStringLiteral("Zwischenzeit 1: 2 Sekunden 13"));
+    QTRY_COMPARE(said(main), QStringLiteral("2 1 3, Zwischenzeit 1"));
     main.StopClick();
-    QCOMPARE(said(main), QStringLiteral("Gestoppt: 2 Sekunden 13"));
+    QTRY_COMPARE(said(main), QStringLiteral("2 1 3, gestoppt"));
     main.ResetClick();
-    QCOMPARE(said(main), QStringLiteral("Zurückgesetzt"));
+    QTRY_COMPARE(said(main), QStringLiteral("Zurückgesetzt"));
     windows.protocol.DeleteClick();
-    QCOMPARE(said(windows.protocol), QStringLiteral("Protokoll gelöscht"));
+    QTRY_COMPARE(said(windows.protocol), QStringLiteral("Protokoll gelöscht"));
     // Nothing to see, and nothing new in a review of the window.
     QCOMPARE(window->childCount(), children);
 }

@@ -12,6 +12,8 @@ class TestSpokenTime : public QObject {
 private Q_SLOTS:
     void timesInWords_data();
     void timesInWords();
+    void timesBriefly_data();
+    void timesBriefly();
     void protocolLines_data();
     void protocolLines();
     void timeTextsParseBack();
@@ -40,6 +42,27 @@ void TestSpokenTime::timesInWords()
 {
     QFETCH(quint32, hundredths);
     QTEST(QString::fromStdString(zeitquell::SpokenHundredths(hundredths)), "spoken");
+}
+
+void TestSpokenTime::timesBriefly_data()
+{
+    QTest::addColumn<quint32>("hundredths");
+    QTest::addColumn<QString>("spoken");
+
+    // clang-format off
+    QTest::addRow("zero") << 0u << "0 0 0";
+    QTest::addRow("hundredths below ten keep their zero") << 205u << "2 0 5";
+    QTest::addRow("seconds and hundredths") << 213u << "2 1 3";
+    QTest::addRow("minutes keep their name") << 6540u << "1 Minute 5 4 0";
+    QTest::addRow("hours keep the minutes between") << 720300u << "2 Stunden 0 Minuten 3 0 0";
+    QTest::addRow("the largest") << 0xFFFFFFFFu << "11930 Stunden 27 Minuten 52 9 5";
+    // clang-format on
+}
+
+void TestSpokenTime::timesBriefly()
+{
+    QFETCH(quint32, hundredths);
+    QTEST(QString::fromStdString(zeitquell::BrieflySpokenHundredths(hundredths)), "spoken");
 }
 
 void TestSpokenTime::protocolLines_data()

@@ -332,16 +332,16 @@ void TestStopwatchLogic::announcesWhatHappened_data()
     // clang-format off
     QTest::addRow("start, split, stop, reset")
         << QStringList { "start", "+213", "split", "+6327", "stop<0", "reset" }
-        << QStringList { "Gestartet", "Zwischenzeit 1: 2 Sekunden 13", "Gestoppt: 1 Minute 5 Sekunden 40", "Zurückgesetzt" };
+        << QStringList { "Gestartet", "2 1 3, Zwischenzeit 1", "1 Minute 5 4 0, gestoppt", "Zurückgesetzt" };
     QTest::addRow("a split at its press, not its handler")
-        << QStringList { "start", "+250", "split<50" } << QStringList { "Gestartet", "Zwischenzeit 1: 2 Sekunden" };
+        << QStringList { "start", "+250", "split<50" } << QStringList { "Gestartet", "2 0 0, Zwischenzeit 1" };
     QTest::addRow("a split while paused is the Stop's time")
         << QStringList { "start", "+105", "stop", "+999", "split" }
-        << QStringList { "Gestartet", "Gestoppt: 1 Sekunde 05", "Zwischenzeit 1: 1 Sekunde 05" };
-    // Every second of the countdown once, its end once: no word per refresh.
+        << QStringList { "Gestartet", "1 0 5, gestoppt", "1 0 5, Zwischenzeit 1" };
+    // Its start, the second that is said, its end, each once: no word per
+    // refresh, and none that would run into the next.
     QTest::addRow("the countdown") << QStringList { "auto", "tick", "tick", "tick", "tick", "tick", "+100", "+100" }
-                                   << QStringList { "Start in 5 Sekunden", "Start in 4 Sekunden", "Start in 3 Sekunden",
-                                          "Start in 2 Sekunden", "Start in 1 Sekunde", "Gestartet" };
+                                   << QStringList { "Start in 5 Sekunden", "2", "Gestartet" };
     // clang-format on
 }
 

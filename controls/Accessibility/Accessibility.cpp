@@ -5,6 +5,7 @@
 
 #include <QAccessibleObject>
 #include <QAccessibleWidget>
+#include <QTimer>
 #include <QWidget>
 
 #include <algorithm>
@@ -103,6 +104,8 @@ private:
 };
 
 constexpr const char* kAnnouncementName = "zeitquellAnnouncement";
+// How long after the press's release an announcement is sent, in ms.
+constexpr int kAnnouncementDelayMs = 30;
 
 // A notification that belongs to its window and is nowhere on the screen:
 // it is in no list of the window's children, so a reader's review of the
@@ -175,7 +178,12 @@ void SetAccessibleRole(QWidget& widget, QAccessible::Role role)
 void AnnounceToScreenReader(QWidget& window, const QString& words)
 {
     AccessibleAnnouncement* announcement = Announcement(window);
-    announcement->words = words;
-    QAccessibleEvent shown(announcement, QAccessible::ObjectShow);
-    QAccessible::updateAccessibility(&shown);
+    // A screen reader stops all speech at every press of a mouse button; a
+    // short click's stop can reach it after words sent at the release, and
+    // swallow them. Sent a little later, they come after that stop.
+    QTimer::singleShot(kAnnouncementDelayMs, announcement->object(), [announcement, words]() {
+        announcement->words = words;
+        QAccessibleEvent shown(announcement, QAccessible::ObjectShow);
+        QAccessible::updateAccessibility(&shown);
+    });
 }

@@ -18,9 +18,10 @@ void InstallAccessibility();
 // pictures and bevels. Set it before anything asks for the widget.
 void SetAccessibleRole(QWidget& widget, QAccessible::Role role);
 
-// Says words to a screen reader at once, whatever has the focus, with
-// nothing to see: the words are the name of a notification of window's
-// that shows. Orca 43 speaks name changes only of the focused object and
+// Says words to a screen reader, whatever has the focus, with nothing to
+// see: 30 ms later, so that the stop of speech the reader makes for the
+// press that led to them cannot come after them. The words are the name of
+// a notification of window's that shows. Orca 43 speaks name changes only of the focused object and
 // the program's buttons take no focus; a notification that shows it speaks
 // as "Benachrichtigung" and its name. The one place to change for a
 // toolkit with an announcement of its own (QAccessibleAnnouncementEvent,

@@ -1,20 +1,32 @@
-"""Drives the running program through AT-SPI while the real Orca runs, then
-checks what Orca gave speech-dispatcher to say (the file in argv[1]).
+"""Drives the running program while the real Orca runs, then checks what Orca
+gave speech-dispatcher to say (argv[1], every utterance) and when each was
+heard (argv[2], speak.sh's log: the moment its sound began and, unless Orca
+cut it, ended; the synthesizer takes as long as the words at Orca's rate).
 
-Start, about two seconds, Zwischenzeit, Stop, Reset, Auto-Start through
-its whole countdown, Stop, and Löschen in the protocol window: each must be
-heard once, in words, and nothing a hundred times a second.
+The buttons are clicked with the real mouse (xdotool, 90 ms holds), as a
+blind user who knows where they are clicks them: Start, three splits 2.1 s
+apart and a Stop 2.1 s later, each time heard to its end before the next
+click; Reset; Auto-Start through its whole countdown, each step on its
+second; Stop; 30 short clicks (10 ms) of which no announcement is lost;
+and in the protocol window, Löschen pressed while a row has the focus,
+after which the list still speaks. Times are heard in words, and nothing a
+hundred times a second.
 """
 import os
 import re
+import subprocess
 import sys
 import time
+
+import pyatspi
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "atspi"))
 from atspi_helpers import application, live_name, open_protocol_window, press, pump, wait_for, window  # noqa: E402
 
-spoken_file = sys.argv[1]
+spoken_file, times_file = sys.argv[1:3]
 failures = []
+# Orca's name for the announcements' role, said before each.
+PREFIX = "Benachrichtigung "
 
 
 def check(condition, what):
@@ -28,6 +40,23 @@ def spoken():
         return [line.rstrip("\n") for line in f if line.strip()]
 
 
+def heard():
+    """[start, end or None, text] of each utterance, in order; the end is
+    None for one that Orca cut off."""
+    utterances = []
+    with open(times_file, encoding="utf-8") as f:
+        for line in f:
+            kind, moment, text = line.rstrip("\n").split(" ", 2)
+            if kind == "START":
+                utterances.append([float(moment), None, text])
+            else:
+                for utterance in reversed(utterances):
+                    if utterance[2] == text and utterance[1] is None:
+                        utterance[1] = float(moment)
+                        break
+    return utterances
+
+
 def heard_since(count, pattern, seconds=5):
     """Waits for an utterance after the first count that matches pattern."""
     end = time.monotonic() + seconds
@@ -39,8 +68,21 @@ def heard_since(count, pattern, seconds=5):
     return None
 
 
-def in_words(time_text):
-    """The display's HH:MM:SS,CC as the program says it."""
+def speech_length(text):
+    """Seconds from the start of text's sound to the end of its last word."""
+    sound = "/tmp/zeitquell-orca-length.wav"
+    subprocess.run(["espeak-ng", "-v", "de", "-s", "175", "-w", sound, text], check=True)
+    import array
+    import wave
+    with wave.open(sound) as w:
+        samples = array.array("h", w.readframes(w.getnframes()))
+        rate = w.getframerate()
+    loud = [i for i, value in enumerate(samples) if abs(value) > 300]
+    return (loud[-1] if loud else 0) / rate
+
+
+def briefly(time_text):
+    """The display's HH:MM:SS,CC as the program announces it."""
     h, m, s, c = (int(part) for part in re.split("[:,]", time_text))
 
     def counted(n, one, many):
@@ -51,70 +93,153 @@ def in_words(time_text):
         words.append(counted(h, "Stunde", "Stunden"))
     if h or m:
         words.append(counted(m, "Minute", "Minuten"))
-    words.append(counted(s, "Sekunde", "Sekunden"))
-    if c:
-        words.append(f"{c:02d}")
+    words.append(f"{s} {c // 10} {c % 10}")
     return " ".join(words)
 
 
+main_id = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", "^Zeitquell 1:100$"], capture_output=True,
+                         text=True).stdout.split()
 app = wait_for(application, "program on the accessibility bus")
 main = wait_for(lambda: window(app, "Zeitquell 1:100"), "main window")
-# The window manager gives the window the focus, and Orca names it.
+# The window manager gives the window the focus, and Orca names it and says
+# how its buttons are reached.
 check(heard_since(0, r"Zeitquell 1:100") is not None, "Orca did not name the main window when it got the focus")
+check(heard_since(0, r"Übersicht des Bildschirmlesers") is not None,
+      f"nothing at start-up said how the buttons are reached: {spoken()}")
 buttons = {child.name: child for child in main if child.getRoleName() == "push button"}
 display, split = main[0], main[1]
-pump(0.5)
-before = len(spoken())
 
-press(buttons["Start"])
+
+def click(name, hold=0.09):
+    """A real click in the middle of the button; the moment it went down."""
+    x, y, width, height = buttons[name].queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
+    subprocess.run(["xdotool", "mousemove", str(x + width // 2), str(y + height // 2)], check=True)
+    time.sleep(0.05)
+    pressed = time.time()
+    subprocess.run(["xdotool", "mousedown", "1"], check=True)
+    time.sleep(hold)
+    subprocess.run(["xdotool", "mouseup", "1"], check=True)
+    return pressed
+
+
+def heard_up_to(utterance, words):
+    """Whether utterance's sound got as far as the end of words, its beginning."""
+    start, end, text = utterance
+    reached = start + speech_length(words)
+    if end is not None:
+        return True
+    # Cut: by the next utterance's start at the latest.
+    later = [u[0] for u in heard() if u[0] > start]
+    return bool(later) and reached <= min(later)
+
+
+pump(1.5)
+before = len(spoken())
+clicks = [click("Start")]
 check(heard_since(before, r"\bGestartet\b") is not None, "nothing heard at Start")
-pump(2.0)
-count = len(spoken())
-press(buttons["Zwischenzeit"])
-pump(0.5)
-split_text = live_name(split)  # "1: 00:00:02,13"
-heard = heard_since(count, r"Zwischenzeit 1: ")
-check(heard is not None and heard.endswith("Zwischenzeit 1: " + in_words(split_text[3:]) + "."),
-      f"the split {split_text!r} was heard as {heard!r}")
-count = len(spoken())
-press(buttons["Stop"])
-pump(0.5)
+
+# Three splits 2.1 s apart, then Stop: each time heard to its end before the
+# next click stops the speech.
+timed = []  # (what, press time, the words up to the end of the time)
+for n in (1, 2, 3):
+    pump(2.1 - (time.time() - clicks[-1]))
+    clicks.append(click("Zwischenzeit"))
+    pump(0.3)
+    shown = live_name(split)  # "1: 00:00:02,13"
+    timed.append((f"split {n}", clicks[-1], f"{briefly(shown[3:])}, Zwischenzeit {n}", shown))
+pump(2.1 - (time.time() - clicks[-1]))
+clicks.append(click("Stop"))
+pump(0.3)
 stopped = live_name(display)
-heard = heard_since(count, r"Gestoppt: ")
-check(heard is not None and heard.endswith("Gestoppt: " + in_words(stopped) + "."),
-      f"the Stop at {stopped!r} was heard as {heard!r}")
+timed.append(("Stop", clicks[-1], f"{briefly(stopped)}, gestoppt", stopped))
+pump(3.0)
+for index, (what, pressed, words, shown) in enumerate(timed):
+    utterance = next((u for u in heard() if u[0] > pressed and u[2].startswith(PREFIX + words)), None)
+    check(utterance is not None, f"the {what} at {shown!r} was not heard as {words!r}: {spoken()[-6:]}")
+    if utterance is None:
+        continue
+    time_words = PREFIX + words.split(",")[0]
+    check(heard_up_to(utterance, time_words), f"the {what}'s time was cut off before its end: {utterance}")
+    if index + 1 < len(timed):
+        ends = utterance[0] + speech_length(time_words)
+        print(f"orca: {utterance[2]!r} began {utterance[0] - pressed:.2f} s after its click, its time ended"
+              f" {timed[index + 1][1] - ends:.2f} s before the next")
+        check(ends <= timed[index + 1][1],
+              f"the {what}'s time ends {ends - timed[index + 1][1]:.2f} s after the next click")
+
 count = len(spoken())
-press(buttons["Reset"])
+click("Reset")
 check(heard_since(count, r"Zurückgesetzt") is not None, "nothing heard at Reset")
 
+# Auto-Start: its start, one second and its end, each on its second.
+pump(2.0)
 count = len(spoken())
-press(buttons["Auto-Start"])
-started = heard_since(count, r"\bGestartet\b", seconds=9)
-check(started is not None, "the countdown's end was not heard")
-countdown = [line for line in spoken()[count:] if "Start in" in line]
-expected = [f"Start in {n} Sekunde{'n' if n != 1 else ''}" for n in (5, 4, 3, 2, 1)]
-check([re.sub(r"^.*(Start in \d Sekunden?).*$", r"\1", line) for line in countdown] == expected,
-      f"the countdown was heard as {countdown}")
+auto = click("Auto-Start")
+check(heard_since(count, r"\bGestartet\b", seconds=9) is not None, "the countdown's end was not heard")
 pump(1.0)
+# When the watch started, from what it shows now.
+now, shown = time.time(), live_name(display)
+h, m, s, c = (int(part) for part in re.split("[:,]", shown))
+watch_started = now - (((h * 60 + m) * 60 + s) + c / 100)
+steps = [u for u in heard() if u[0] > auto and re.match(PREFIX + r"(Start in 5 Sekunden|2|Gestartet)\.?$", u[2])]
+check([re.sub(r"\.$", "", u[2][len(PREFIX):]) for u in steps] == ["Start in 5 Sekunden", "2", "Gestartet"],
+      f"the countdown was heard as {[u[2] for u in steps]}")
+if len(steps) == 3:
+    for step in steps[:2]:
+        check(step[0] < watch_started, f"{step[2]!r} began {step[0] - watch_started:.2f} s after the watch started")
+    for step, following in zip(steps, steps[1:]):
+        check(step[1] is not None and step[1] <= following[0] + 0.01,
+              f"{step[2]!r} ran into {following[2]!r}")
+    check(abs(steps[2][0] - watch_started) <= 0.5,
+          f"'Gestartet' began {steps[2][0] - watch_started:.2f} s from the watch's start")
 count = len(spoken())
-press(buttons["Stop"])
-check(heard_since(count, r"Gestoppt: ") is not None, "nothing heard at the second Stop")
+click("Stop")
+check(heard_since(count, r"gestoppt") is not None, "nothing heard at the second Stop")
 
-# Löschen, in the protocol window opened from the time display's menu.
+# 30 short clicks, a split each: every one's announcement reaches the speech.
+pump(1.0)
+click("Start", hold=0.01)
+pump(1.0)
+first_short = time.time()
+for _ in range(30):
+    click("Zwischenzeit", hold=0.01)
+    pump(0.6)
+pump(1.0)
+numbers = {int(m.group(1)) for u in heard() if u[0] > first_short
+           for m in [re.search(r"Zwischenzeit (\d+)", u[2])] if m}
+lost = sorted(set(range(1, 31)) - numbers)
+check(not lost, f"the announcements of the short clicks {lost} were lost")
+click("Stop")
+pump(1.0)
+
+# Löschen, in the protocol window opened from the time display's menu,
+# while a row of the list has the focus; the list goes on speaking.
 protocol = open_protocol_window(app)
 pump(0.7)
+subprocess.run(["xdotool", "key", "Down"], check=True)  # a row has the focus
+pump(0.7)
 count = len(spoken())
-press(protocol[2])  # Löschen
-check(heard_since(count, r"Protokoll gelöscht") is not None, "nothing heard at Löschen")
-pump(1.0)
+press(protocol[2])  # Löschen, as flat review presses it
+check(heard_since(count, r"Protokoll gelöscht", seconds=10) is not None, "nothing heard at Löschen")
+check(heard_since(count, r"\bleer\b", seconds=10) is not None, f"the list did not say it is empty: {spoken()[count:]}")
+count = len(spoken())
+press(buttons["Reset"])  # lines come in again, the window keeps the focus
+check(heard_since(count, r"Zurückgesetzt", seconds=10) is not None, "nothing heard at the last Reset")
+pump(0.5)
+count = len(spoken())
+subprocess.run(["xdotool", "key", "Down"], check=True)
+check(heard_since(count, r"Start|Reset|Leerzeile", seconds=3) is not None,
+      f"after Löschen, Down in the list said nothing: {spoken()[count:]}")
+pump(0.5)
 
 # No time spoken as digits, and nothing per refresh: beside the program's
-# announcements, only the few things Orca says for the window and the menu.
+# announcements, only the few things Orca says for the windows and the menu.
 said = spoken()
 announcements = [line for line in said if line.startswith(("Benachrichtigung", "notification"))]
 others = [line for line in said if line not in announcements]
 check(not any(re.search(r"\d\d:\d\d:\d\d", line) for line in said), "a time was spoken as digits")
-check(len(announcements) == 12, f"{len(announcements)} announcements, 12 expected: {announcements}")
-check(len(others) <= 12, f"{len(others)} other utterances: {others}")
+# Start, 3 splits, Stop, Reset, 3 of the countdown, Stop, Start, 30 splits, Stop, Löschen, Reset.
+check(len(announcements) == 44, f"{len(announcements)} announcements, 44 expected: {announcements}")
+check(len(others) <= 16, f"{len(others)} other utterances: {others}")
 print("orca heard:", *said, sep="\n  ")
 sys.exit(1 if failures else 0)

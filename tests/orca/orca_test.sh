@@ -14,7 +14,7 @@ if [ "${1-}" != --inside ]; then
     mkdir -p "$artifacts"
     work=$(mktemp -d)
     source "$here/../e2e/xsession.sh"
-    require_tools orca speech-dispatcher openbox gsettings
+    require_tools orca speech-dispatcher openbox gsettings espeak-ng
     # Orca will not start beside another Orca of the same user, and the
     # user's own screen reader is not this test's to end.
     if pgrep -u "$(id -u)" -x orca >/dev/null; then
@@ -47,8 +47,8 @@ openbox --sm-disable >/dev/null 2>&1 &
 end_at_exit $!
 
 # speech-dispatcher, started by Orca, reads the user's configuration: one
-# module, which appends each text it is to say to spoken.txt, and a sound
-# device that takes everything and plays nothing.
+# module, a synthesizer that takes as long as the words (speak.sh), and a
+# sound device that takes everything and plays nothing.
 mkdir -p "$XDG_CONFIG_HOME/speech-dispatcher/modules"
 cat >"$XDG_CONFIG_HOME/speech-dispatcher/speechd.conf" <<CONF
 AddModule "file" "sd_generic" "file.conf"
@@ -59,11 +59,13 @@ AudioOutputMethod "alsa"
 AudioALSADevice "null"
 CONF
 cat >"$XDG_CONFIG_HOME/speech-dispatcher/modules/file.conf" <<CONF
-GenericExecuteSynth "echo \'\$DATA\' >> $work/spoken.txt"
+GenericExecuteSynth "bash $here/speak.sh \'\$DATA\' $work/spoken.txt $work/speech.log"
 GenericLanguage "de" "de" "utf-8"
 AddVoice "de" "MALE1" "de"
 CONF
 : >"$work/spoken.txt"
+: >"$work/speech.log"
+run_at_exit 'cp "$work/speech.log" "$artifacts/orca-speech-times.txt" 2>/dev/null'
 # Orca's debug log, line by line rather than in blocks, for a failure's reader.
 mkdir -p "$work/orca"
 cat >"$work/orca/orca-customizations.py" <<'PY'
@@ -79,5 +81,5 @@ for _ in $(seq 200); do [ -s "$work/spoken.txt" ] && break; sleep 0.05; done
 
 QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1 "$program" >"$work/app.log" 2>&1 &
 app_pid=$!
-/usr/bin/python3 "$here/hear.py" "$work/spoken.txt" || fail "see above"
+/usr/bin/python3 "$here/hear.py" "$work/spoken.txt" "$work/speech.log" || fail "see above"
 echo "orca: what Orca said checked (transcript: orca-speech.txt)"

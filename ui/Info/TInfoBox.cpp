@@ -62,6 +62,9 @@ TInfoBox::TInfoBox(zeitquell::CounterSource& counter, QWidget* parent)
     Label1->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     Label4 = Designed(MakeLabel(QStringLiteral("Performance Counter:"), 45, 145, this), "Label4");
     Label5 = Designed(MakeLabel(QStringLiteral("Frequenz: "), 45, 185, this), "Label5");
+    // A screen reader would read the counter as a thirteen-digit number, of
+    // which a listener keeps nothing; it hears that it runs.
+    Label5->setAccessibleName(QStringLiteral("Aktuelle Position: läuft"));
     Bevel2 = Designed(new TBevel(TBevel::Shape::LoweredTopLine, this), "Bevel2");
     Bevel2->setGeometry(27, 131, 304, 10);
     Label2 = Designed(MakeLabel(QStringLiteral("Frequenz: "), 45, 170, this), "Label2");

@@ -10,6 +10,7 @@
 #include "core/ProtocolFile.h"
 #include "ui/FormSupport.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDir>
@@ -85,6 +86,11 @@ void TProtForm::MakeProtocolView()
     listPalette.setColor(QPalette::Text, zeitquell::look::kBlack);
     Protocol->setPalette(listPalette);
     Protocol->viewport()->installEventFilter(this);
+    // "leer" after Löschen, until lines come in again.
+    connect(model_, &QAbstractItemModel::rowsInserted, Protocol, [this]() {
+        if (!Protocol->accessibleDescription().isEmpty())
+            Protocol->setAccessibleDescription(QString());
+    });
     layout_->insertWidget(0, Protocol, 1);
 }
 
@@ -282,7 +288,18 @@ void TProtForm::DeleteClick()
     // The lines a save writes are its own copy; still, the two wait for each other.
     if (saving_->Running())
         return;
+    const bool listHadFocus = Protocol && Protocol->hasFocus();
     model_->Clear();
+    // The row a screen reader stood on is gone with the lines; it is told
+    // that the list itself has the focus now, or it stays on a dead object
+    // and says nothing more in this window.
+    if (listHadFocus) {
+        Protocol->setCurrentIndex(QModelIndex());
+        // And that it is empty now: a reader says nothing of no entries.
+        Protocol->setAccessibleDescription(QStringLiteral("leer"));
+        QAccessibleEvent focus(Protocol, QAccessible::Focus);
+        QAccessible::updateAccessibility(&focus);
+    }
     AnnounceToScreenReader(*this, QStringLiteral("Protokoll gelöscht"));
 }
 

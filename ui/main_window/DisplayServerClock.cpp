@@ -40,7 +40,8 @@ std::int64_t Nearest(std::int64_t difference)
 }  // namespace
 
 DisplayServerClock::DisplayServerClock(QWidget& window, zeitquell::EventClock& eventClock)
-    : window_(window)
+    : QObject(&window)
+    , window_(window)
     , eventClock_(eventClock)
 {
     refresh_.setInterval(kRefreshMs);

@@ -24,6 +24,7 @@ class DisplayServerClock final : public QObject, public QAbstractNativeEventFilt
     Q_OBJECT
 
 public:
+    // A child of window, whose X window it asks through.
     DisplayServerClock(QWidget& window, zeitquell::EventClock& eventClock);
     ~DisplayServerClock() override;
 

@@ -82,6 +82,10 @@ TMainForm::TMainForm(zeitquell::CounterSource& counter, zeitquell::EventClock& e
     setFixedSize(427, 363);
     setWindowFlag(Qt::WindowMaximizeButtonHint, false);
     SetAccessibleRole(*this, QAccessible::Window);
+    // Said when the window gets the focus: what it is, and the way to its
+    // buttons, which take no focus.
+    setAccessibleDescription(
+        QStringLiteral("Stoppuhr; ihre Knöpfe drücken Sie in der Übersicht des Bildschirmlesers."));
 
     // Pictures and bevels first: the panels and buttons lie above them.
     Background = Designed(new TImage(zeitquell::pictures::Texture(), this), "Background");
