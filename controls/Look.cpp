@@ -1,7 +1,5 @@
 #include "Look.h"
 
-#include "controls/TOutButton/TOutButton.h"
-
 #include <QImageReader>
 #include <QPainter>
 #include <QRect>
@@ -38,16 +36,6 @@ QFont FixedFont(int pixelSize, bool bold)
     font.setPixelSize(pixelSize);
     font.setBold(bold);
     return font;
-}
-
-TOutButton* NavyButton(const QString& caption, const QFont& font, QWidget* parent)
-{
-    auto* button = new TOutButton(parent);
-    button->SetCaption(caption);
-    button->SetColor(kNavy);
-    button->SetFontColor(kYellow);
-    button->setFont(font);
-    return button;
 }
 
 namespace {

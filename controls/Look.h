@@ -7,8 +7,6 @@
 
 class QPainter;
 class QRect;
-class QWidget;
-class TOutButton;
 
 namespace zeitquell::look {
 
@@ -30,9 +28,6 @@ QFont SansFont(int pixelSize, bool bold = false);
 // A monospaced face whose digits all have the same advance, so a running
 // time does not shift sideways.
 QFont FixedFont(int pixelSize, bool bold = false);
-
-// A button as every window has them: navy, its caption yellow in font.
-TOutButton* NavyButton(const QString& caption, const QFont& font, QWidget* parent);
 
 // One of the program's pictures, decoded, and its size from the file's
 // header alone. The format is the file's suffix: left to guess, Qt loads

@@ -1,8 +1,10 @@
 #include "ExceptionDisplay.h"
 
+#include "FormSupport.h"
+
 #include <QMessageBox>
 
 void ShowException(const std::exception& error)
 {
-    QMessageBox::critical(nullptr, QStringLiteral("Zeitquell 1:100"), QString::fromUtf8(error.what()) + u'.');
+    QMessageBox::critical(nullptr, kProgramTitle, QString::fromUtf8(error.what()) + u'.');
 }

@@ -4,7 +4,12 @@
 
 #include <functional>
 
+class QFont;
 class QWidget;
+class TOutButton;
+
+// The program's title: the main window's, the task bar's, the messages'.
+inline const QString kProgramTitle = QStringLiteral("Zeitquell 1:100");
 
 // Puts a window in the middle of the primary screen; call before its first show.
 void CentreOnScreen(QWidget& window);
@@ -17,6 +22,9 @@ Control* Designed(Control* control, const char* designName)
     control->setObjectName(QString::fromLatin1(designName));
     return control;
 }
+
+// A button as every window has them: navy, its caption yellow in font.
+TOutButton* NavyButton(const QString& caption, const QFont& font, QWidget* parent);
 
 // Runs a window's creation handler. An error it throws is shown as any
 // handler's is, and start-up goes on: the window exists without what the

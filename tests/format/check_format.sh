@@ -5,7 +5,12 @@
 set -euo pipefail
 clang_format=$1
 cd "$2"
-mapfile -d '' files < <(find app bench controls core resources tests ui -name '*.cpp' -o -name '*.h' -o -name '*.c' \
-    | sort | tr '\n' '\0')
+# Every C and C++ file the project tracks (the tree's own, where it is no
+# checkout), wherever it lies.
+if git -C . rev-parse --is-inside-work-tree >/dev/null 2>&1; then
+    mapfile -d '' files < <(git ls-files -z -- '*.cpp' '*.h' '*.c')
+else
+    mapfile -d '' files < <(find . -path ./build -prune -o \( -name '*.cpp' -o -name '*.h' -o -name '*.c' \) -print0 | sort -z)
+fi
 "$clang_format" --dry-run --Werror "${files[@]}"
 echo "formatting: ${#files[@]} files laid out as .clang-format says"

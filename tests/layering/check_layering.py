@@ -15,7 +15,7 @@ import sys
 # What each library may include besides itself.
 MAY_INCLUDE = {
     "core": set(),
-    "controls": {"core"},
+    "controls": set(),
     "resources": set(),
     "ui": {"core", "controls", "resources"},
     "app": {"core", "controls", "resources", "ui"},

@@ -14,7 +14,7 @@
 
 namespace {
 
-const QString kInfoText = QStringLiteral("Zeitquell 1:100\nby Merlaut\nTimer:\nPerformance Counter");
+const QString kInfoText = kProgramTitle + QStringLiteral("\nby Merlaut\nTimer:\nPerformance Counter");
 
 QLabel* MakeLabel(const QString& text, int left, int top, QWidget* parent)
 {
@@ -42,7 +42,7 @@ TInfoBox::TInfoBox(zeitquell::CounterSource& counter, QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::FramelessWindowHint)
     , counter_(counter)
 {
-    setWindowTitle(QStringLiteral("Info zu Zeitquell 1:100"));
+    setWindowTitle(QStringLiteral("Info zu ") + kProgramTitle);
     setFont(zeitquell::look::SansFont(11));
     setFixedSize(350, 273);
     setModal(true);
@@ -69,8 +69,7 @@ TInfoBox::TInfoBox(zeitquell::CounterSource& counter, QWidget* parent)
     Bevel2->setGeometry(27, 131, 304, 10);
     Label2 = Designed(MakeLabel(QStringLiteral("Frequenz: "), 45, 170, this), "Label2");
 
-    OutButton1 = Designed(
-        zeitquell::look::NavyButton(QStringLiteral("OK"), zeitquell::look::SansFont(11, true), this), "OutButton1");
+    OutButton1 = Designed(NavyButton(QStringLiteral("OK"), zeitquell::look::SansFont(11, true), this), "OutButton1");
     OutButton1->setGeometry(97, 237, 156, 26);
     connect(OutButton1, &TOutButton::Click, this, &TInfoBox::OutButton1Click);
 

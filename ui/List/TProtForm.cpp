@@ -37,7 +37,7 @@ constexpr int kSavedNoticeMs = 5000;
 
 TOutButton* MakeButton(const QString& caption, QWidget* parent)
 {
-    TOutButton* button = zeitquell::look::NavyButton(caption, zeitquell::look::FixedFont(12, true), parent);
+    TOutButton* button = NavyButton(caption, zeitquell::look::FixedFont(12, true), parent);
     button->setFixedHeight(20);
     return button;
 }
@@ -49,7 +49,7 @@ TProtForm::TProtForm(QWidget* parent, ProtocolSaving::Saver saver)
     , model_(new ProtocolModel(this))
     , saving_(new ProtocolSaving(std::move(saver), this))
 {
-    setWindowTitle(QStringLiteral("Zeitquell 1:100 Protokoll"));
+    setWindowTitle(kProgramTitle + QStringLiteral(" Protokoll"));
     setFont(zeitquell::look::SansFont(11));
     resize(215, 215);
     SetAccessibleRole(*this, QAccessible::Window);
@@ -227,7 +227,7 @@ void TProtForm::SaveFinished(const QString& fileName, bool saved, const QString&
         saveStatusHider_->start(kSavedNoticeMs);
     } else {
         saveStatus_->hide();
-        QMessageBox failure(QMessageBox::Critical, QStringLiteral("Zeitquell 1:100"),
+        QMessageBox failure(QMessageBox::Critical, kProgramTitle,
             QStringLiteral("Das Protokoll konnte nicht in „%1“ gespeichert werden.\n%2")
                 .arg(QDir::toNativeSeparators(fileName), reason),
             QMessageBox::Ok, this);

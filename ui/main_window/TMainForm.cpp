@@ -28,7 +28,7 @@ const QString kCounterMissingCaption = QStringLiteral("Fehler");
 
 TOutButton* MakeButton(const QString& caption, const QRect& bounds, QWidget* parent)
 {
-    TOutButton* button = zeitquell::look::NavyButton(caption, zeitquell::look::FixedFont(11, true), parent);
+    TOutButton* button = NavyButton(caption, zeitquell::look::FixedFont(11, true), parent);
     button->setGeometry(bounds);
     return button;
 }
@@ -76,7 +76,7 @@ TMainForm::TMainForm(zeitquell::CounterSource& counter, zeitquell::EventClock& e
     , clock_(counter)
     , logic_(clock_, *this)
 {
-    setWindowTitle(QStringLiteral("Zeitquell 1:100"));
+    setWindowTitle(kProgramTitle);
     setWindowIcon(ProgramIcon());
     setFont(zeitquell::look::SansFont(11));
     setFixedSize(427, 363);
