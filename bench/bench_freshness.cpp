@@ -7,12 +7,14 @@
 // it to the sampling instant) and the whole lag (the exact elapsed time minus
 // what the display shows, truncation to hundredths included), in ms.
 #include "app/Startup.h"
+#include "controls/TOutButton/TOutButton.h"
 #include "controls/TPanel/TPanel.h"
 #include "core/KernelCounter.h"
 #include "core/KernelEventClock.h"
 #include "ui/ProgramWindows.h"
 
 #include <QApplication>
+#include <QMouseEvent>
 #include <QTemporaryDir>
 #include <QTimer>
 
@@ -112,7 +114,14 @@ int main(int argc, char** argv)
     });
 
     QTimer::singleShot(500, &main, [&]() {
-        main.StartClick();
+        // A click on Start, as the pointer gives it.
+        auto* start = main.findChild<TOutButton*>(QStringLiteral("Start"));
+        for (const QEvent::Type type : { QEvent::MouseButtonPress, QEvent::MouseButtonRelease }) {
+            const QPointF at = start->rect().center();
+            QMouseEvent event(type, at, start->mapToGlobal(at), Qt::LeftButton,
+                type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton, Qt::NoModifier);
+            QCoreApplication::sendEvent(start, &event);
+        }
         startTicks = counter.lastRead;
         sampler.start(20);
     });

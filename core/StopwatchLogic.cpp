@@ -73,9 +73,9 @@ void StopwatchLogic::Enter(State state)
     const StateLook look = LookOf(state);
     outputs_.SetButtonEnabled(Button::Start, look.start);
     outputs_.SetButtonEnabled(Button::Stop, look.stop);
-    outputs_.SetButtonEnabled(Button::Shot, look.shot);
-    outputs_.SetButtonEnabled(Button::Autorun, look.autorun);
-    outputs_.SetTimerRunning(Timer::Timer1, look.refreshing);
+    outputs_.SetButtonEnabled(Button::Split, look.shot);
+    outputs_.SetButtonEnabled(Button::AutoStart, look.autorun);
+    outputs_.SetTimerRunning(Timer::Refresh, look.refreshing);
 }
 
 // The operations trust the buttons' enabled states: the window never runs
@@ -85,7 +85,7 @@ void StopwatchLogic::Start(std::int64_t pressAge)
     clock_.StartOrResume(pressAge);
     Enter(State::Running);
     // Start ends a countdown that runs, and is how a countdown ends.
-    outputs_.SetTimerRunning(Timer::AutorunTimer, false);
+    outputs_.SetTimerRunning(Timer::Countdown, false);
     outputs_.AppendProtocolLine("--- Start ---");
     outputs_.Announce("Gestartet");
 }
@@ -102,7 +102,7 @@ void StopwatchLogic::Stop(std::int64_t pressAge)
     const std::uint32_t stopped = clock_.CaptureStop(pressAge);
     ShowTime(stopped);
     Enter(State::Paused);
-    outputs_.SetTimerRunning(Timer::AutorunTimer, false);
+    outputs_.SetTimerRunning(Timer::Countdown, false);
     outputs_.AppendProtocolLine(FormatHundredths(stopped) + " (Stop)");
     // The time first: the next press stops the speech, and the time is what counts.
     outputs_.Announce(BrieflySpokenHundredths(stopped) + ", gestoppt");
@@ -138,7 +138,7 @@ void StopwatchLogic::Split(std::int64_t pressAge)
 void StopwatchLogic::AutoStart()
 {
     countdown_ = kCountdownSeconds;
-    outputs_.SetTimerRunning(Timer::AutorunTimer, true);
+    outputs_.SetTimerRunning(Timer::Countdown, true);
     outputs_.AppendProtocolLine("Autostart-Sequenz eingeleitet");
     ShowCountdown();
     outputs_.Announce(SpokenCountdown(countdown_));
@@ -148,7 +148,7 @@ void StopwatchLogic::CountdownTick()
 {
     --countdown_;
     if (countdown_ == 0) {
-        outputs_.SetTimerRunning(Timer::AutorunTimer, false);
+        outputs_.SetTimerRunning(Timer::Countdown, false);
         Start();
     }
     // After Start, so the zeros stay until the next split, Reset or Auto-Start.

@@ -6,8 +6,11 @@
 
 namespace zeitquell {
 
-enum class Button { Start, Stop, Shot, Autorun };
-enum class Timer { Timer1, AutorunTimer };
+// The stopwatch's own words for what it switches; the main window maps
+// them to its controls (Shot is the split button, Autorun Auto-Start,
+// Timer1 the refresh, AutorunTimer the countdown).
+enum class Button { Start, Stop, Split, AutoStart };
+enum class Timer { Refresh, Countdown };
 
 // What the stopwatch logic changes in the main window. Switching on a timer
 // that already runs must leave it running at its phase.

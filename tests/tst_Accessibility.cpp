@@ -1,5 +1,7 @@
 #include "Controls.h"
+#include "EventLoopHelpers.h"
 #include "FakeCounter.h"
+#include "MouseEvents.h"
 #include "controls/Accessibility/Accessibility.h"
 #include "controls/TOutButton/TOutButton.h"
 #include "controls/TPanel/TPanel.h"
@@ -86,16 +88,16 @@ void TestAccessibility::countdownIsReadInWords()
     TMainForm& main = windows.main;
     main.show();
     QAccessibleInterface* split = QAccessible::queryAccessibleInterface(Control<TPanel>(main, "ShotPanel"));
-    main.AutorunClick();
+    mouse::Click(Control<TOutButton>(main, "Autorun"));
     QCOMPARE(Control<TPanel>(main, "ShotPanel")->Text(), QStringLiteral("55555555555555"));
     QCOMPARE(split->text(QAccessible::Name), QStringLiteral("Start in 5 Sekunden"));
     for (const char* spoken : { "Start in 4 Sekunden", "Start in 3 Sekunden", "Start in 2 Sekunden",
              "Start in 1 Sekunde", "Countdown abgelaufen" }) {
-        main.AutorunTimerTimer();
+        Tick(Control<QTimer>(main, "AutorunTimer"));
         QCOMPARE(split->text(QAccessible::Name), QString::fromUtf8(spoken));
     }
     QVERIFY(Control<QTimer>(main, "Timer1")->isActive());
-    main.ShotClick();
+    mouse::Click(Control<TOutButton>(main, "Shot"));
     QCOMPARE(split->text(QAccessible::Name), QStringLiteral("1: 00:00:00,00"));
 }
 
@@ -175,17 +177,17 @@ void TestAccessibility::announcementsShowAsNotifications()
         return notification->text(QAccessible::Name);
     };
 
-    main.StartClick();
+    mouse::Click(Control<TOutButton>(main, "Start"));
     QTRY_COMPARE(said(main), QStringLiteral("Gestartet"));
     counter.AdvanceHundredths(213);
-    main.ShotClick();
-    main.Timer1Timer();  // a refresh says nothing new
+    mouse::Click(Control<TOutButton>(main, "Shot"));
+    Tick(Control<QTimer>(main, "Timer1"));  // a refresh says nothing new
     QTRY_COMPARE(said(main), QStringLiteral("2 1 3, Zwischenzeit 1"));
-    main.StopClick();
+    mouse::Click(Control<TOutButton>(main, "Stop"));
     QTRY_COMPARE(said(main), QStringLiteral("2 1 3, gestoppt"));
-    main.ResetClick();
+    mouse::Click(Control<TOutButton>(main, "Reset"));
     QTRY_COMPARE(said(main), QStringLiteral("Zurückgesetzt"));
-    windows.protocol.DeleteClick();
+    mouse::Click(Control<TOutButton>(windows.protocol, "Delete"));
     QTRY_COMPARE(said(windows.protocol), QStringLiteral("Protokoll gelöscht"));
     // Nothing to see, and nothing new in a review of the window.
     QCOMPARE(window->childCount(), children);

@@ -1,7 +1,9 @@
 // A protocol of a million lines: every line kept, shown and saved exactly.
 // How fast and how small it stays is measured in bench/bench_protocol.
 #include "Controls.h"
+#include "MouseEvents.h"
 #include "Saving.h"
+#include "controls/TOutButton/TOutButton.h"
 #include "core/FormatHundredths.h"
 #include "ui/List/ProtocolModel.h"
 #include "ui/List/TProtForm.h"
@@ -71,7 +73,7 @@ void TestLongProtocol::millionLinesAreKeptShownAndSavedExactly()
     QVERIFY(actual.addData(&saved));
     QCOMPARE(actual.result().toHex(), expected.result().toHex());
 
-    form.DeleteClick();
+    mouse::Click(Control<TOutButton>(form, "Delete"));
     QCOMPARE(form.Model().rowCount(), 0);
 }
 

@@ -28,7 +28,7 @@ struct Stopwatch {
             const std::int64_t pressAge = entry.section(u'<', 1).toLongLong() * 10'000'000;
             if (step.startsWith(u'+')) {
                 counter.AdvanceHundredths(step.mid(1).toLongLong());
-                if (outputs.Running(Timer::Timer1))
+                if (outputs.Running(Timer::Refresh))
                     logic.Refresh();
             } else if (step.startsWith(u'~')) {
                 counter.AdvanceHundredths(step.mid(1).toLongLong());
@@ -128,10 +128,10 @@ void TestStopwatchLogic::states()
     const RecordingOutputs& out = watch.outputs;
     QTEST(out.Enabled(Button::Start), "start");
     QTEST(out.Enabled(Button::Stop), "stop");
-    QTEST(out.Enabled(Button::Shot), "shot");
-    QTEST(out.Enabled(Button::Autorun), "autorun");
-    QTEST(out.Running(Timer::Timer1), "timer1");
-    QTEST(out.Running(Timer::AutorunTimer), "autorunTimer");
+    QTEST(out.Enabled(Button::Split), "shot");
+    QTEST(out.Enabled(Button::AutoStart), "autorun");
+    QTEST(out.Running(Timer::Refresh), "timer1");
+    QTEST(out.Running(Timer::Countdown), "autorunTimer");
 }
 
 void TestStopwatchLogic::pausesRemovedOverManyStopStartPairs()
@@ -252,7 +252,7 @@ void TestStopwatchLogic::startDuringCountdown()
 {
     Stopwatch watch;
     watch.Run({ "auto", "tick", "tick", "start" });
-    QVERIFY(!watch.outputs.Running(Timer::AutorunTimer));
+    QVERIFY(!watch.outputs.Running(Timer::Countdown));
     QCOMPARE(watch.outputs.shotPanel, std::string("33333333333333"));
     QCOMPARE(watch.outputs.protocol, Lines({ "Autostart-Sequenz eingeleitet", "--- Start ---" }));
     watch.Run({ "split" });
@@ -294,7 +294,7 @@ void TestStopwatchLogic::splitNumbering()
     QCOMPARE(watch.logic.SplitCount(), 3);
 
     watch.Run({ "reset" });
-    QVERIFY(!watch.outputs.Enabled(Button::Shot));
+    QVERIFY(!watch.outputs.Enabled(Button::Split));
     QCOMPARE(watch.logic.SplitCount(), 0);
     watch.Run({ "start", "+5", "split" });
     QCOMPARE(watch.outputs.shotPanel, std::string("1: 00:00:00,05"));

@@ -102,13 +102,13 @@ QString TestStopwatchModel::RunSeed(std::uint32_t seed, int steps)
             possible.push_back(Step::Start);
         if (out.Enabled(Button::Stop))
             possible.push_back(Step::Stop);
-        if (out.Enabled(Button::Shot))
+        if (out.Enabled(Button::Split))
             possible.push_back(Step::Split);
-        if (out.Enabled(Button::Autorun))
+        if (out.Enabled(Button::AutoStart))
             possible.push_back(Step::AutoStart);
-        if (out.Running(Timer::AutorunTimer))
+        if (out.Running(Timer::Countdown))
             possible.push_back(Step::CountdownTick);
-        if (out.Running(Timer::Timer1)) {
+        if (out.Running(Timer::Refresh)) {
             possible.push_back(Step::Refresh);
             possible.push_back(Step::Refresh);
         }
@@ -199,10 +199,10 @@ QString TestStopwatchModel::RunSeed(std::uint32_t seed, int steps)
         };
         check(out.Enabled(Button::Start) == model.StartEnabled(), "Start enabled");
         check(out.Enabled(Button::Stop) == model.StopEnabled(), "Stop enabled");
-        check(out.Enabled(Button::Shot) == model.ShotEnabled(), "Zwischenzeit enabled");
-        check(out.Enabled(Button::Autorun) == model.AutorunEnabled(), "Auto-Start enabled");
-        check(out.Running(Timer::Timer1) == (model.state == State::Running), "Timer1");
-        check(out.Running(Timer::AutorunTimer) == model.countdownRunning, "AutorunTimer");
+        check(out.Enabled(Button::Split) == model.ShotEnabled(), "Zwischenzeit enabled");
+        check(out.Enabled(Button::AutoStart) == model.AutorunEnabled(), "Auto-Start enabled");
+        check(out.Running(Timer::Refresh) == (model.state == State::Running), "Timer1");
+        check(out.Running(Timer::Countdown) == model.countdownRunning, "AutorunTimer");
         check(out.timePanel == model.timePanel, "time display");
         check(out.shotPanel == model.shotPanel, "split display");
         check(logic.SplitCount() == model.splits, "split count");

@@ -323,7 +323,7 @@ void TestTMainForm::stopwatchTakesPressesWhileSaving()
         pressThroughWindow(Control<TOutButton>(main, "Stop"));
         question->button(QMessageBox::Yes)->click();
     });
-    program_->protocol.SaveClick();
+    mouse::Click(Control<TOutButton>(program_->protocol, "Save"));
     QVERIFY(SaveEnds(program_->protocol));
     QFile saved(path);
     QVERIFY(saved.open(QIODevice::ReadOnly));
@@ -497,7 +497,7 @@ void TestTMainForm::noQuitLosesASave()
             quitIsHeld(dialog);
             dialog->reject();
         });
-        protocol.SaveClick();
+        mouse::Click(Control<TOutButton>(protocol, "Save"));
     } else if (open == u"its question") {
         QFile old(path);
         QVERIFY(old.open(QIODevice::WriteOnly) && old.write("old\r\n") == 5);
@@ -511,7 +511,7 @@ void TestTMainForm::noQuitLosesASave()
             quitIsHeld(question);
             question->button(QMessageBox::Yes)->click();
         });
-        protocol.SaveClick();
+        mouse::Click(Control<TOutButton>(protocol, "Save"));
         QVERIFY(SaveEnds(protocol));
         QVERIFY(ReadAllOf(path).startsWith("--- Start ---"));
     } else if (open == u"a failed save's message") {

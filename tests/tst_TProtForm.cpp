@@ -180,7 +180,7 @@ void TestTProtForm::saveDialogWritesChosenFileAndAddsSuffix()
     QVERIFY(dir_.mkdir(QStringLiteral("Läufe Größe")));
     const QString base = dir_.filePath(QStringLiteral("Läufe Größe/lauf"));
     AnswerSaveDialog(base);
-    form_->SaveClick();
+    mouse::Click(Control<TOutButton>(*form_, "Save"));
     QVERIFY(SaveEnds(*form_));
     QCOMPARE(ReadAll(base + QStringLiteral(".txt")).count("\r\n"), kSession.size());
 }
@@ -190,7 +190,7 @@ void TestTProtForm::overwriteAsksAndReplaces()
     const QString path = dir_.filePath(QStringLiteral("twice.txt"));
     form_->AppendLine("first");
     AnswerSaveDialog(path);
-    form_->SaveClick();
+    mouse::Click(Control<TOutButton>(*form_, "Save"));
     QVERIFY(SaveEnds(*form_));
     QCOMPARE(ReadAll(path), QByteArray("first\r\n"));
 
@@ -204,7 +204,7 @@ void TestTProtForm::overwriteAsksAndReplaces()
         QCOMPARE(static_cast<QAbstractButton*>(box->defaultButton()), box->button(QMessageBox::No));
         box->button(QMessageBox::Yes)->click();
     });
-    form_->SaveClick();
+    mouse::Click(Control<TOutButton>(*form_, "Save"));
     QVERIFY(SaveEnds(*form_));
     QCOMPARE(asked, QStringLiteral("twice.txt already exists.\nDo you want to replace it?"));
     QCOMPARE(ReadAll(path), QByteArray("first\r\nsecond\r\n"));
@@ -216,7 +216,7 @@ void TestTProtForm::overwriteAsksAndReplaces()
         box->button(QMessageBox::No)->click();
         QTimer::singleShot(0, qApp, []() { qobject_cast<QDialog*>(QApplication::activeModalWidget())->reject(); });
     });
-    form_->SaveClick();
+    mouse::Click(Control<TOutButton>(*form_, "Save"));
     QVERIFY(SaveEnds(*form_));
     QCOMPARE(ReadAll(path), QByteArray("first\r\nsecond\r\n"));
 }
@@ -225,7 +225,7 @@ void TestTProtForm::cancelWritesNothing()
 {
     AppendSession();
     WhenModal([](QWidget* modal) { qobject_cast<QDialog*>(modal)->reject(); });
-    form_->SaveClick();
+    mouse::Click(Control<TOutButton>(*form_, "Save"));
     QCOMPARE(dir_.entryList(QDir::NoDotAndDotDot | QDir::AllEntries), QStringList());
     QCOMPARE(form_->Model().rowCount(), kSession.size());
 }
@@ -380,7 +380,7 @@ void TestTProtForm::saveDialogNamesTypesWithoutReadingFiles()
         QTRY_VERIFY_WITH_TIMEOUT(ticks >= typedAt + 50, 5000);
         dialog->reject();
     });
-    form_->SaveClick();
+    mouse::Click(Control<TOutButton>(*form_, "Save"));
     QVERIFY(ticks > 0);
 }
 
@@ -405,7 +405,7 @@ void TestTProtForm::saveDialogListsSizesAndDatesInGerman()
             shown << row.siblingAtColumn(column).data().toString();
         dialog->reject();
     });
-    form_->SaveClick();
+    mouse::Click(Control<TOutButton>(*form_, "Save"));
     QLocale::setDefault(before);
     QCOMPARE(shown.value(0), QStringLiteral("lauf.txt"));
     QCOMPARE(shown.value(1), QStringLiteral("38 Bytes"));

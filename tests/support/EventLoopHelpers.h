@@ -37,3 +37,10 @@ struct LoopGuard {
     }
     QTimer timer;
 };
+
+// One tick of a window's timer, as if its period had passed: its timeout,
+// delivered to its handlers at once.
+inline void Tick(QTimer* timer)
+{
+    QMetaObject::invokeMethod(timer, "timeout", Qt::DirectConnection);
+}

@@ -26,12 +26,12 @@ public:
     std::map<zeitquell::Button, bool> buttons {
         { zeitquell::Button::Start, true },
         { zeitquell::Button::Stop, false },
-        { zeitquell::Button::Shot, false },
-        { zeitquell::Button::Autorun, true },
+        { zeitquell::Button::Split, false },
+        { zeitquell::Button::AutoStart, true },
     };
     std::map<zeitquell::Timer, bool> timers {
-        { zeitquell::Timer::Timer1, false },
-        { zeitquell::Timer::AutorunTimer, false },
+        { zeitquell::Timer::Refresh, false },
+        { zeitquell::Timer::Countdown, false },
     };
     std::vector<std::string> protocol;
     std::vector<std::string> announcements;

@@ -24,15 +24,16 @@ public:
     explicit TInfoBox(zeitquell::CounterSource& counter, QWidget* parent = nullptr);
     ~TInfoBox() override;
 
-public Q_SLOTS:
-    void FormCreate();
-    void FormShow();
-    void OutButton1Click();
-
 protected:
     void showEvent(QShowEvent* event) override;
 
 private:
+    // The design's handlers: FormShow refreshes when the box shows and at
+    // each tick of Timer1, as the design has it.
+    void FormCreate();
+    void FormShow();
+    void OutButton1Click();
+
     // The box's design, by its names (each also the control's objectName).
     TOutButton* OutButton1 = nullptr;  // "OK"
     TImage* Image1 = nullptr;  // the picture beside the title

@@ -58,11 +58,6 @@ public Q_SLOTS:
     // "Protokoll anzeigen...": shown, or, when it is open, brought to the
     // front where it is.
     void ShowOrRaise();
-    void FormShow();
-    void SaveClick();
-    void DeleteClick();
-    void ExitClick();
-    void ProtocolMouseUp();
 
     void setVisible(bool visible) override;
 
@@ -71,6 +66,13 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // The design's handlers, each wired to its control in the constructor.
+    void FormShow();
+    void SaveClick();
+    void DeleteClick();
+    void ExitClick();
+    void ProtocolMouseUp();
+
     void MakeProtocolView();
     void MakeSaveStatus();
     void ShowSaveProgress();

@@ -168,7 +168,7 @@ void TMainForm::FormCreate()
     QMetaObject::invokeMethod(QCoreApplication::instance(), &QCoreApplication::quit, Qt::QueuedConnection);
 }
 
-std::int64_t TMainForm::PressAge(quint64 pressStamp)
+std::int64_t TMainForm::AgeOfPress(quint64 pressStamp)
 {
     // Read just before the operation reads the counter: the age is taken
     // off the counter's reading of the same instant.
@@ -177,13 +177,13 @@ std::int64_t TMainForm::PressAge(quint64 pressStamp)
 
 void TMainForm::StartClick(quint64 pressStamp)
 {
-    logic_.Start(PressAge(pressStamp));
+    logic_.Start(AgeOfPress(pressStamp));
     TimePanel->Announce();
 }
 
 void TMainForm::StopClick(quint64 pressStamp)
 {
-    logic_.Stop(PressAge(pressStamp));
+    logic_.Stop(AgeOfPress(pressStamp));
     TimePanel->Announce();
 }
 
@@ -195,7 +195,7 @@ void TMainForm::ResetClick()
 
 void TMainForm::ShotClick(quint64 pressStamp)
 {
-    logic_.Split(PressAge(pressStamp));
+    logic_.Split(AgeOfPress(pressStamp));
     TimePanel->Announce();
 }
 
@@ -278,10 +278,10 @@ void TMainForm::SetButtonEnabled(zeitquell::Button button, bool enabled)
     case zeitquell::Button::Stop:
         Stop->setEnabled(enabled);
         break;
-    case zeitquell::Button::Shot:
+    case zeitquell::Button::Split:
         Shot->setEnabled(enabled);
         break;
-    case zeitquell::Button::Autorun:
+    case zeitquell::Button::AutoStart:
         Autorun->setEnabled(enabled);
         break;
     }
@@ -289,9 +289,9 @@ void TMainForm::SetButtonEnabled(zeitquell::Button button, bool enabled)
 
 void TMainForm::SetTimerRunning(zeitquell::Timer timer, bool running)
 {
-    QTimer* which = timer == zeitquell::Timer::Timer1 ? Timer1 : AutorunTimer;
+    QTimer* which = timer == zeitquell::Timer::Refresh ? Timer1 : AutorunTimer;
     // While the watch runs, the server's clock is looked at again now and then.
-    if (timer == zeitquell::Timer::Timer1)
+    if (timer == zeitquell::Timer::Refresh)
         serverClock_->SetRefreshing(running);
     // start() on a running QTimer would restart its period; a timer that
     // already runs keeps its phase.

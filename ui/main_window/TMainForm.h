@@ -50,7 +50,12 @@ Q_SIGNALS:
     // the close by ignoring the event (a save that must not be lost).
     void Closing(QCloseEvent* event);
 
-public Q_SLOTS:
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    // The design's handlers, each wired to its control in the constructor.
     void FormCreate();
     // pressStamp: the press's event timestamp (TOutButton::Click); the
     // operation takes the moment the button went down. 0: now.
@@ -66,11 +71,6 @@ public Q_SLOTS:
     void N3Click();
     void Beenden1Click();
 
-protected:
-    void closeEvent(QCloseEvent* event) override;
-    bool eventFilter(QObject* watched, QEvent* event) override;
-
-private:
     void SetTimePanelText(const std::string& text) override;
     void SetShotPanelText(const std::string& text) override;
     void SetButtonEnabled(zeitquell::Button button, bool enabled) override;
@@ -78,7 +78,7 @@ private:
     void AppendProtocolLine(const zeitquell::ProtocolLine& line) override;
     void Announce(const std::string& words) override;
 
-    std::int64_t PressAge(quint64 pressStamp);
+    std::int64_t AgeOfPress(quint64 pressStamp);
 
     // The window's design, by its names (each also the control's objectName).
     TPanel* TimePanel = nullptr;
