@@ -53,7 +53,6 @@ StopwatchLogic::StopwatchLogic(PerformanceClock& clock, StopwatchOutputs& output
 
 void StopwatchLogic::ShowTime(std::uint32_t hundredths)
 {
-    shownHundredths_ = hundredths;
     outputs_.SetTimePanelText(FormatHundredths(hundredths));
 }
 
@@ -125,8 +124,9 @@ void StopwatchLogic::Reset()
 void StopwatchLogic::Split(std::int64_t pressAge)
 {
     // Running, the split is the counter at the press; the time display goes
-    // on refreshing from its timer. Paused, it is the frozen time.
-    const std::uint32_t elapsed = state_ == State::Running ? clock_.ElapsedAtPress(pressAge) : shownHundredths_;
+    // on refreshing from its timer. Paused, it is the frozen time, which the
+    // display shows: the clock's last reading, the Stop's.
+    const std::uint32_t elapsed = state_ == State::Running ? clock_.ElapsedAtPress(pressAge) : clock_.LastElapsed();
     const std::string time = FormatHundredths(elapsed);
     ++splitCount_;
     const std::string number = std::to_string(splitCount_);

@@ -45,9 +45,6 @@ private:
     std::uint16_t countdown_ = 0;
     // Running, a split reads the counter at the press.
     State state_ = State::Ready;
-    // What the time display shows, as last written here. While paused it is
-    // the time at the Stop press, and a split takes it as it stands.
-    std::uint32_t shownHundredths_ = 0;
 };
 
 }  // namespace zeitquell

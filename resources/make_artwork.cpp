@@ -181,7 +181,7 @@ int main(int argc, char** argv)
     const QDir out(argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("."));
 
     bool ok = true;
-    // Qt picks the "@2x" file by itself on a screen of twice the density.
+    // TImage takes the "@2x" file beside a picture on a screen of twice the density.
     for (int scale : { 1, 2 }) {
         const QString suffix = scale == 1 ? QStringLiteral(".png") : QStringLiteral("@2x.png");
         ok = Save(Texture(100, 100, scale).convertToFormat(QImage::Format_RGB888),
