@@ -16,7 +16,7 @@ namespace {
 class SinkOutputs final : public zeitquell::StopwatchOutputs {
 public:
     void SetTimePanelText(const std::string& text) override { benchmark::DoNotOptimize(text.data()); }
-    void SetShotPanelText(const std::string&) override { }
+    void SetShotPanelText(const std::string&, const std::string&) override { }
     void SetButtonEnabled(zeitquell::Button, bool) override { }
     void SetTimerRunning(zeitquell::Timer, bool) override { }
     void AppendProtocolLine(const zeitquell::ProtocolLine&) override { }

@@ -33,7 +33,4 @@ std::string SpokenCountdown(std::uint16_t seconds);
 // "Leerzeile"; the other lines read well as they are.
 std::string SpokenProtocolLine(std::string_view line);
 
-// The hundredths of a time text "HH:MM:SS,CC"; none when it is not one.
-std::optional<std::uint32_t> ParseTimeText(std::string_view text);
-
 }  // namespace zeitquell

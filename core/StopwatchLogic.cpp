@@ -63,7 +63,7 @@ void StopwatchLogic::ShowCountdown()
     digits.reserve(kShotPanelWidth * count.size());
     for (std::size_t i = 0; i < kShotPanelWidth; ++i)
         digits += count;
-    outputs_.SetShotPanelText(digits);
+    outputs_.SetShotPanelText(digits, countdown_ > 0 ? SpokenCountdown(countdown_) : kCountdownOverWords);
 }
 
 void StopwatchLogic::Enter(State state)
@@ -85,7 +85,7 @@ void StopwatchLogic::Start(std::int64_t pressAge)
     Enter(State::Running);
     // Start ends a countdown that runs, and is how a countdown ends.
     outputs_.SetTimerRunning(Timer::Countdown, false);
-    outputs_.AppendProtocolLine("--- Start ---");
+    outputs_.AppendProtocolLine(StartLine());
     outputs_.Announce("Gestartet");
 }
 
@@ -102,7 +102,7 @@ void StopwatchLogic::Stop(std::int64_t pressAge)
     ShowTime(stopped);
     Enter(State::Paused);
     outputs_.SetTimerRunning(Timer::Countdown, false);
-    outputs_.AppendProtocolLine(FormatHundredths(stopped) + " (Stop)");
+    outputs_.AppendProtocolLine(StopLine(stopped));
     // The time first: the next press stops the speech, and the time is what counts.
     outputs_.Announce(BrieflySpokenHundredths(stopped) + ", gestoppt");
 }
@@ -111,11 +111,11 @@ void StopwatchLogic::Reset()
 {
     clock_.MarkFresh();
     ShowTime(0);
-    outputs_.SetShotPanelText(kNoSplitText);
+    outputs_.SetShotPanelText(kNoSplitText, kNoSplitWords);
     // The one exception: a countdown that runs goes on through a Reset, and
     // then starts the watch afresh.
     Enter(State::Ready);
-    outputs_.AppendProtocolLine("--- Reset ---");
+    outputs_.AppendProtocolLine(ResetLine());
     outputs_.AppendProtocolLine("");
     splitCount_ = 0;
     outputs_.Announce("Zurückgesetzt");
@@ -127,11 +127,10 @@ void StopwatchLogic::Split(std::int64_t pressAge)
     // on refreshing from its timer. Paused, it is the frozen time, which the
     // display shows: the clock's last reading, the Stop's.
     const std::uint32_t elapsed = state_ == State::Running ? clock_.ElapsedAtPress(pressAge) : clock_.LastElapsed();
-    const std::string time = FormatHundredths(elapsed);
     ++splitCount_;
     const std::string number = std::to_string(splitCount_);
-    outputs_.SetShotPanelText(number + ": " + time);
-    outputs_.AppendProtocolLine(time + " (Zw.Z. " + number + ")");
+    outputs_.SetShotPanelText(number + ": " + FormatHundredths(elapsed), {});
+    outputs_.AppendProtocolLine(SplitLine(elapsed, splitCount_));
     outputs_.Announce(BrieflySpokenHundredths(elapsed) + ", Zwischenzeit " + number);
 }
 
@@ -139,7 +138,7 @@ void StopwatchLogic::AutoStart()
 {
     countdown_ = kCountdownSeconds;
     outputs_.SetTimerRunning(Timer::Countdown, true);
-    outputs_.AppendProtocolLine("Autostart-Sequenz eingeleitet");
+    outputs_.AppendProtocolLine(AutoStartLine());
     ShowCountdown();
     outputs_.Announce(SpokenCountdown(countdown_));
 }

@@ -9,6 +9,10 @@ class StopwatchOutputs;
 
 inline constexpr const char* kZeroTimeText = "00:00:00,00";
 inline constexpr const char* kNoSplitText = "--------------";
+// The split display as a screen reader says it with no split, and once the
+// countdown has run out (fourteen zeros).
+inline constexpr const char* kNoSplitWords = "keine Zwischenzeit";
+inline constexpr const char* kCountdownOverWords = "Countdown abgelaufen";
 
 // What the five buttons and the two timers of the main window do. Start,
 // Stop and Split take how long ago their button went down, in nanoseconds

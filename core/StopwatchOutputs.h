@@ -19,7 +19,9 @@ public:
     virtual ~StopwatchOutputs() = default;
 
     virtual void SetTimePanelText(const std::string& text) = 0;
-    virtual void SetShotPanelText(const std::string& text) = 0;
+    // spoken: the text as a screen reader says it where it reads badly (a
+    // row of hyphens, fourteen digits of the countdown); empty: as it stands.
+    virtual void SetShotPanelText(const std::string& text, const std::string& spoken) = 0;
     virtual void SetButtonEnabled(Button button, bool enabled) = 0;
     virtual void SetTimerRunning(Timer timer, bool running) = 0;
     virtual void AppendProtocolLine(const ProtocolLine& line) = 0;

@@ -17,7 +17,7 @@ namespace {
 class LastLineOutputs final : public zeitquell::StopwatchOutputs {
 public:
     void SetTimePanelText(const std::string& text) override { timePanel = text; }
-    void SetShotPanelText(const std::string&) override { }
+    void SetShotPanelText(const std::string&, const std::string&) override { }
     void SetButtonEnabled(zeitquell::Button, bool) override { }
     void SetTimerRunning(zeitquell::Timer, bool) override { }
     void Announce(const std::string&) override { }

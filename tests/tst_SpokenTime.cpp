@@ -16,7 +16,6 @@ private Q_SLOTS:
     void timesBriefly();
     void protocolLines_data();
     void protocolLines();
-    void timeTextsParseBack();
     void countdown();
 };
 
@@ -88,15 +87,6 @@ void TestSpokenTime::protocolLines()
 {
     QFETCH(QString, line);
     QTEST(QString::fromStdString(zeitquell::SpokenProtocolLine(line.toStdString())), "spoken");
-}
-
-void TestSpokenTime::timeTextsParseBack()
-{
-    for (const std::uint32_t hundredths : { 0u, 99u, 6000u, 359'999u, 36'000'000u, 0xFFFFFFFFu })
-        QCOMPARE(zeitquell::ParseTimeText(zeitquell::FormatHundredths(hundredths)), std::optional(hundredths));
-    for (const char* text : { "", "0:00:00,00", "00:00:00.00", "00:60:00,00", "00:00:60,00", "00:00:00,0",
-             "-1:00:00,00", "11930:27:52,96", "99999:00:00,00", "00:+1:00,00" })
-        QVERIFY2(!zeitquell::ParseTimeText(text), text);
 }
 
 void TestSpokenTime::countdown()

@@ -12,7 +12,11 @@
 class RecordingOutputs final : public zeitquell::StopwatchOutputs {
 public:
     void SetTimePanelText(const std::string& text) override { timePanel = text; }
-    void SetShotPanelText(const std::string& text) override { shotPanel = text; }
+    void SetShotPanelText(const std::string& text, const std::string& spoken) override
+    {
+        shotPanel = text;
+        shotPanelSpoken = spoken;
+    }
     void SetButtonEnabled(zeitquell::Button button, bool enabled) override { buttons[button] = enabled; }
     void SetTimerRunning(zeitquell::Timer timer, bool running) override { timers[timer] = running; }
     void AppendProtocolLine(const zeitquell::ProtocolLine& line) override { protocol.push_back(line); }
@@ -23,6 +27,7 @@ public:
 
     std::string timePanel = zeitquell::kZeroTimeText;
     std::string shotPanel = zeitquell::kNoSplitText;
+    std::string shotPanelSpoken = zeitquell::kNoSplitWords;
     std::map<zeitquell::Button, bool> buttons {
         { zeitquell::Button::Start, true },
         { zeitquell::Button::Stop, false },

@@ -8,7 +8,6 @@
 #include "controls/TOutButton/TOutButton.h"
 #include "controls/TPanel/TPanel.h"
 #include "core/PressAge.h"
-#include "core/SpokenTime.h"
 #include "resources/Pictures.h"
 #include "ui/FormSupport.h"
 #include "ui/ProgramIcon.h"
@@ -49,22 +48,6 @@ TPanel* MakePanel(
 QString FromAscii(const std::string& text)
 {
     return QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size()));
-}
-
-// What a screen reader says for the split display where its text reads
-// badly: a row of hyphens, or the countdown's one digit fourteen times,
-// which would be spoken as a fourteen-digit number. Empty: the text itself.
-QString SpokenShotPanelText(const QString& text)
-{
-    if (text == QString::fromLatin1(zeitquell::kNoSplitText))
-        return QStringLiteral("keine Zwischenzeit");
-    const bool countdown = !text.isEmpty() && text.at(0).isDigit() && text.count(text.at(0)) == text.size();
-    if (!countdown)
-        return {};
-    const int seconds = text.at(0).digitValue();
-    if (seconds == 0)
-        return QStringLiteral("Countdown abgelaufen");
-    return QString::fromStdString(zeitquell::SpokenCountdown(std::uint16_t(seconds)));
 }
 
 }  // namespace
@@ -110,8 +93,8 @@ TMainForm::TMainForm(zeitquell::CounterSource& counter, zeitquell::EventClock& e
     Shot = Designed(MakeButton(QStringLiteral("Zwischenzeit"), QRect(90, 258, 246, 26), this), "Shot");
     Shot->setEnabled(false);
     const QString noSplit = QString::fromLatin1(zeitquell::kNoSplitText);
-    ShotPanel = Designed(
-        MakePanel(noSplit, QRect(80, 101, 266, 35), zeitquell::look::FixedFont(21), this, SpokenShotPanelText(noSplit)),
+    ShotPanel = Designed(MakePanel(noSplit, QRect(80, 101, 266, 35), zeitquell::look::FixedFont(21), this,
+                             QString::fromUtf8(zeitquell::kNoSplitWords)),
         "ShotPanel");
     // Splits and the countdown are read out; the running time is there to query.
     ShotPanel->SetAnnounceChanges(true);
@@ -263,10 +246,9 @@ void TMainForm::SetTimePanelText(const std::string& text)
     TimePanel->SetText(FromAscii(text));
 }
 
-void TMainForm::SetShotPanelText(const std::string& text)
+void TMainForm::SetShotPanelText(const std::string& text, const std::string& spoken)
 {
-    const QString shown = FromAscii(text);
-    ShotPanel->SetText(shown, SpokenShotPanelText(shown));
+    ShotPanel->SetText(FromAscii(text), QString::fromStdString(spoken));
 }
 
 void TMainForm::SetButtonEnabled(zeitquell::Button button, bool enabled)

@@ -72,7 +72,7 @@ private:
     void Beenden1Click();
 
     void SetTimePanelText(const std::string& text) override;
-    void SetShotPanelText(const std::string& text) override;
+    void SetShotPanelText(const std::string& text, const std::string& spoken) override;
     void SetButtonEnabled(zeitquell::Button button, bool enabled) override;
     void SetTimerRunning(zeitquell::Timer timer, bool running) override;
     void AppendProtocolLine(const zeitquell::ProtocolLine& line) override;
