@@ -55,8 +55,10 @@ click "$main" "${reset[@]}"
 # Auto-Start: the watch starts five seconds after the click, by its own timer.
 move_to "${autorun[@]}"
 press_here
-auto_before=$pressed_before auto_after=$pressed_after
+# The countdown begins with the click, at the release.
+released_before=$(now_us)
 xdotool mouseup 1
+released_after=$(now_us)
 sleep 7.2
 move_to "${shot[@]}"
 press_here
@@ -92,14 +94,17 @@ line_time() {  # PATTERN -> the hundredths of the first line ending so, after th
 within_press "$name: the split held 300 ms" "$(line_time " (Zw.Z. 1)")" \
     "$start_before" "$start_after" "$held_before" "$held_after"
 # After Auto-Start: between the split and the Stop, the two presses' distance;
-# the split itself within three hundredths of its press after the countdown,
-# which the program times with its own timer.
+# the split itself near its press after the countdown, which the program
+# times with its own timer.
 reset_at=$(printf '%s\n' "${lines[@]}" | grep -n '^--- Reset ---$' | head -n1 | cut -d: -f1)
 split=$(line_time " (Zw.Z. 1)" "$reset_at")
 stopped=$(line_time " (Stop)" "$reset_at")
 within_press "$name: the Stop after the split, after Auto-Start" "$((stopped - split))" \
     "$late_before" "$late_after" "$stop_before" "$stop_after"
-expected_ms=$(( (late_before - auto_after) / 1000 - 5000 ))
-((split * 10 >= expected_ms - 30 && split * 10 <= expected_ms + 30)) \
-    || fail "$name: the split after Auto-Start recorded $((split * 10)) ms, its press was about $expected_ms ms after the countdown"
-echo "server_clock: $name: the split after Auto-Start recorded $((split * 10)) ms, its press about $expected_ms ms after the countdown"
+# The countdown's five seconds begin when the program has handled the
+# release, and end by its own timer: 20 ms either way for both.
+low=$(( (late_before - released_after) / 1000 - 5000 - 30 ))
+high=$(( (late_after - released_before) / 1000 - 5000 + 10 ))
+((split * 10 >= low && split * 10 <= high)) \
+    || fail "$name: the split after Auto-Start recorded $((split * 10)) ms, its press was $((low + 30)) to $((high - 10)) ms after the countdown"
+echo "server_clock: $name: the split after Auto-Start recorded $((split * 10)) ms, its press $((low + 30)) to $((high - 10)) ms after the countdown"
