@@ -2,6 +2,7 @@
 #include "EventLoopHelpers.h"
 #include "FakeCounter.h"
 #include "MouseEvents.h"
+#include "Program.h"
 #include "controls/Accessibility/Accessibility.h"
 #include "controls/TOutButton/TOutButton.h"
 #include "controls/TPanel/TPanel.h"
@@ -46,7 +47,7 @@ void TestAccessibility::initTestCase()
 void TestAccessibility::mainWindowTree()
 {
     FakeCounter counter;
-    ProgramWindows windows(counter, counter);
+    Program windows(counter, counter);
     TMainForm& main = windows.main;
     main.show();
     QVERIFY(QTest::qWaitForWindowExposed(&main));
@@ -84,7 +85,7 @@ void TestAccessibility::mainWindowTree()
 void TestAccessibility::countdownIsReadInWords()
 {
     FakeCounter counter;
-    ProgramWindows windows(counter, counter);
+    Program windows(counter, counter);
     TMainForm& main = windows.main;
     main.show();
     QAccessibleInterface* split = QAccessible::queryAccessibleInterface(Control<TPanel>(main, "ShotPanel"));
@@ -104,7 +105,7 @@ void TestAccessibility::countdownIsReadInWords()
 void TestAccessibility::pressActionStartsStopwatch()
 {
     FakeCounter counter;
-    ProgramWindows windows(counter, counter);
+    Program windows(counter, counter);
     TMainForm& main = windows.main;
     main.show();
     QAccessibleInterface* window = QAccessible::queryAccessibleInterface(&main);
@@ -163,7 +164,7 @@ void TestAccessibility::announcementsShowAsNotifications()
     // Offscreen there is no bridge to carry the events (the AT-SPI and Orca
     // tests hear them); what they show is the window's notification.
     FakeCounter counter;
-    ProgramWindows windows(counter, counter);
+    Program windows(counter, counter);
     TMainForm& main = windows.main;
     main.show();
     QAccessibleInterface* window = QAccessible::queryAccessibleInterface(&main);

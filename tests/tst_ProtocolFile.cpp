@@ -5,6 +5,7 @@
 // save row compares the whole scratch folder before and after: bytes, mode,
 // owner, links, other names and extended attributes, and that nothing was
 // left beside it.
+#include "Files.h"
 #include "core/ProtocolFile.h"
 #include "core/ProtocolStore.h"
 
@@ -41,10 +42,6 @@
 
 namespace {
 
-const char* const kSession[] = { "--- Start ---", "00:00:03,27 (Zw.Z. 1)", "00:00:05,80 (Stop)", "--- Reset ---", "",
-    "Autostart-Sequenz eingeleitet", "--- Start ---" };
-const QByteArray kSessionBytes = "--- Start ---\r\n00:00:03,27 (Zw.Z. 1)\r\n00:00:05,80 (Stop)\r\n--- Reset ---\r\n\r\n"
-                                 "Autostart-Sequenz eingeleitet\r\n--- Start ---\r\n";
 const QByteArray kOldBytes = "keep me\r\n";
 // A protocol of 20 000 splits: 460 000 bytes, written in pieces of 64 KiB.
 constexpr int kLongLines = 20'000;
@@ -60,8 +57,8 @@ constexpr const char* kHoldLease = "ZEITQUELL_HOLD_LEASE";
 zeitquell::ProtocolStore Session()
 {
     zeitquell::ProtocolStore lines;
-    for (const char* line : kSession)
-        lines.Append(line);
+    for (const QByteArray& line : kSession)
+        lines.Append(line.toStdString());
     return lines;
 }
 
@@ -71,18 +68,6 @@ zeitquell::ProtocolStore LongProtocol()
     for (int n = 0; n < kLongLines; ++n)
         lines.Append("00:00:03,27 (Zw.Z. 1)");
     return lines;
-}
-
-QByteArray ReadAll(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<unreadable>");
-}
-
-bool WriteFile(const QString& path, const QByteArray& bytes)
-{
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(bytes) == bytes.size();
 }
 
 QByteArray Encoded(const QString& path)

@@ -2,6 +2,7 @@
 #include "EventLoopHelpers.h"
 #include "FakeCounter.h"
 #include "MouseEvents.h"
+#include "Program.h"
 #include "Saving.h"
 #include "controls/TOutButton/TOutButton.h"
 #include "controls/TPanel/TPanel.h"
@@ -30,27 +31,6 @@ QByteArray ReadAllOf(const QString& path)
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
-
-struct Program : ProgramWindows {
-    using ProgramWindows::ProgramWindows;
-
-    QStringList Lines() const
-    {
-        QStringList lines;
-        const auto& model = protocol.Model();
-        for (int row = 0; row < model.rowCount(); ++row)
-            lines << model.index(row, 0).data().toString();
-        return lines;
-    }
-
-    QList<TOutButton*> Buttons() const
-    {
-        QList<TOutButton*> buttons;
-        for (const char* name : { "Start", "Stop", "Reset", "Shot", "Autorun" })
-            buttons << Control<TOutButton>(main, name);
-        return buttons;
-    }
-};
 
 }  // namespace
 

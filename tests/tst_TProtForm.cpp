@@ -1,5 +1,6 @@
 #include "Controls.h"
 #include "EventLoopHelpers.h"
+#include "Files.h"
 #include "MouseEvents.h"
 #include "Saving.h"
 #include "controls/TOutButton/TOutButton.h"
@@ -32,25 +33,6 @@
 #include <sys/stat.h>
 
 namespace {
-
-// Start, a split, Stop, Reset and an auto-start, as the stopwatch writes them.
-const QList<QByteArray> kSession = { "--- Start ---", "00:00:03,27 (Zw.Z. 1)", "00:00:05,80 (Stop)", "--- Reset ---",
-    "", "Autostart-Sequenz eingeleitet", "--- Start ---" };
-
-QByteArray ReadAll(const QString& path)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return "<unreadable>";
-    return file.readAll();
-}
-
-void WriteFile(const QString& path, const QByteArray& bytes)
-{
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    QCOMPARE(file.write(bytes), bytes.size());
-}
 
 // Fills the save dialog's name and accepts it, from inside its event loop.
 void AnswerSaveDialog(const QString& fileName)
@@ -158,16 +140,14 @@ void TestTProtForm::savesEveryLineWithCrLf()
     AppendSession();
     const QString path = dir_.filePath(QStringLiteral("session.txt"));
     QVERIFY(SaveAndWait(*form_, path));
-    QCOMPARE(ReadAll(path),
-        QByteArray("--- Start ---\r\n00:00:03,27 (Zw.Z. 1)\r\n00:00:05,80 (Stop)\r\n--- Reset ---\r\n\r\n"
-                   "Autostart-Sequenz eingeleitet\r\n--- Start ---\r\n"));
+    QCOMPARE(ReadAll(path), kSessionBytes);
     QCOMPARE(form_->Model().rowCount(), kSession.size());
 }
 
 void TestTProtForm::savesEmptyProtocolAsEmptyFile()
 {
     const QString path = dir_.filePath(QStringLiteral("empty.txt"));
-    WriteFile(path, "old content");
+    QVERIFY(WriteFile(path, "old content"));
     QVERIFY(SaveAndWait(*form_, path));
     QVERIFY(QFile::exists(path));
     QCOMPARE(ReadAll(path), QByteArray());
@@ -247,7 +227,7 @@ void TestTProtForm::failedSaveTellsWhyAndLosesNothing()
     QFETCH(QString, reason);
 
     const QString plain = dir_.filePath(QStringLiteral("plain.txt"));
-    WriteFile(plain, "keep me\r\n");
+    QVERIFY(WriteFile(plain, "keep me\r\n"));
     QVERIFY(dir_.mkpath(QStringLiteral("folder/inside")));
     AppendSession();
 
@@ -279,7 +259,7 @@ void TestTProtForm::shortWriteFailsAndKeepsOldFile()
     for (int n = 0; n < 5000; ++n)
         form_->AppendLine("00:00:03,27 (Zw.Z. 1)");
     const QString path = dir_.filePath(QStringLiteral("old.txt"));
-    WriteFile(path, "old protocol\r\n");
+    QVERIFY(WriteFile(path, "old protocol\r\n"));
 
     QString message;
     QStringList entriesWhileTold;
@@ -358,7 +338,7 @@ void TestTProtForm::saveDialogNamesTypesWithoutReadingFiles()
 {
     // Its content says PDF, its name nothing; a FIFO blocks whoever reads it.
     const QString notes = dir_.filePath(QStringLiteral("notes"));
-    WriteFile(notes, "%PDF-1.4\n%\xe2\xe3\xcf\xd3\n");
+    QVERIFY(WriteFile(notes, "%PDF-1.4\n%\xe2\xe3\xcf\xd3\n"));
     QCOMPARE(mkfifo(QFile::encodeName(dir_.filePath(QStringLiteral("pipe"))).constData(), 0644), 0);
     const QMimeDatabase mimeTypes;
     const QString byName = mimeTypes.mimeTypeForFile(notes, QMimeDatabase::MatchExtension).comment();
@@ -390,7 +370,7 @@ void TestTProtForm::saveDialogListsSizesAndDatesInGerman()
     const QLocale before;
     QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
     const QString run = dir_.filePath(QStringLiteral("lauf.txt"));
-    WriteFile(run, QByteArray(38, 'x'));
+    QVERIFY(WriteFile(run, QByteArray(38, 'x')));
     const QString date = QLocale().toString(QFileInfo(run).lastModified(), QLocale::ShortFormat);
 
     form_->SaveDialog()->setDirectory(dir_.path());
