@@ -22,7 +22,7 @@ done
 command -v stress-ng >/dev/null || { echo "stress-ng is missing: run ./test first" >&2; exit 1; }
 
 work=$(mktemp -d)
-source tests/e2e/xsession.sh
+source tests/support/xsession.sh
 # Presses a button of the main window for HOLD_MS, waits for the server's
 # stamps of the press and the release, and notes "KIND PRESS RELEASE".
 press() {  # KIND X Y HOLD_MS
@@ -33,8 +33,8 @@ press() {  # KIND X Y HOLD_MS
     xdotool mousedown 1
     sleep "$(awk -v ms="$4" 'BEGIN {printf "%.3f", ms / 1000}')"
     xdotool mouseup 1
-    for _ in $(seq 400); do [ "$(wc -l <"$work/presses")" -ge $((before + 2)) ] && break; sleep 0.01; done
-    [ "$(wc -l <"$work/presses")" -ge $((before + 2)) ] || fail "the server's stamps of a press did not arrive"
+    stamped() { [ "$(wc -l <"$work/presses")" -ge $((before + 2)) ]; }
+    wait_until 4 stamped || fail "the server's stamps of a press did not arrive"
     echo "$1 $(sed -n "$((before + 1))p" "$work/presses" | cut -d' ' -f2) $(sed -n "$((before + 2))p" "$work/presses" | cut -d' ' -f2)" \
         >>"$work/stamps"
 }
@@ -65,8 +65,7 @@ session() {  # CONDITIONS [COMMAND...]
     : >"$work/presses"
     "$build/bench/xpresses" >"$work/presses" &
     end_at_exit $!
-    for _ in $(seq 100); do grep -q '^ready$' "$work/presses" 2>/dev/null && break; sleep 0.05; done
-    grep -q '^ready$' "$work/presses" || fail "xpresses did not start"
+    wait_until 5 grep -q '^ready$' "$work/presses" 2>/dev/null || fail "xpresses did not start"
     start_program
     for condition in $conditions; do
         if [ "$condition" = loaded ]; then

@@ -33,7 +33,7 @@ for tool in "$program" "$floor" "$build/bench/xprobe" "$build/bench/bench_freshn
 done
 
 work=$(mktemp -d)
-source tests/e2e/xsession.sh
+source tests/support/xsession.sh
 start_x_server "$work"
 
 cpu_ns() {  # PID: CPU time of all its threads, in ns
@@ -78,7 +78,7 @@ measure() {  # PREFIX TITLE PROGRAM
     add "${prefix}_cpu_ready" "$(percent_of_core $((c1 - c0)))"
     add "${prefix}_wake_ready" "$(awk -v v=$((v1 - v0)) -v s="$seconds" 'BEGIN {printf "%.2f", v / s}')"
 
-    click "$window" 213 177                    # Start
+    click "$window" "${start[@]}"
     xdotool mousemove --window "$window" 10 350  # off the buttons
     sleep 1
     c0=$(cpu_ns "$app_pid") v0=$(switches "$app_pid") x0=$(cpu_ns "$xvfb_pid")
@@ -96,7 +96,7 @@ measure() {  # PREFIX TITLE PROGRAM
         quit_with_alt_f4 "$window"
     else
         kill "$app_pid"
-        for _ in $(seq 100); do kill -0 "$app_pid" 2>/dev/null || break; sleep 0.05; done
+        wait_until 5 ended "$app_pid" || true
         app_pid=
     fi
 }
@@ -109,7 +109,7 @@ launch_only() {  # PREFIX TITLE PROGRAM [ARGS...]
     add "${prefix}_drawn" "$drawn"
     sleep 0.5
     kill "$app_pid"
-    for _ in $(seq 100); do kill -0 "$app_pid" 2>/dev/null || break; sleep 0.05; done
+    wait_until 5 ended "$app_pid" || true
     app_pid=
 }
 

@@ -12,7 +12,7 @@ if [ "${1-}" != --inside ]; then
     artifacts=$2
     mkdir -p "$artifacts"
     work=$(mktemp -d)
-    source "$here/../e2e/xsession.sh"
+    source "$here/../support/xsession.sh"
     /usr/bin/python3 -c 'import pyatspi' 2>/dev/null || fail "pyatspi is missing (./test installs python3-pyatspi)"
     start_x_server "$work"
     run_inside_session_bus "$program" "$artifacts" || fail "the screen reader's checks failed"
@@ -23,7 +23,7 @@ program=$2
 work=$3
 artifacts=$4
 keep_work=1
-source "$here/../e2e/xsession.sh"
+source "$here/../support/xsession.sh"
 start_accessibility_bus
 
 # A file of 38 bytes where the save dialog opens, to read its size and date.
@@ -32,8 +32,7 @@ printf '%037d\n' 0 >"$work/cwd/lauf.txt"
 # The reader listens before the program starts, as a desktop's reader does.
 /usr/bin/python3 "$(dirname "$0")/screen_reader.py" "$work/reader-ready" &
 reader_pid=$!
-for _ in $(seq 200); do [ -s "$work/reader-ready" ] && break; sleep 0.05; done
-[ -s "$work/reader-ready" ] || fail "the screen reader did not start"
+wait_until 10 test -s "$work/reader-ready" || fail "the screen reader did not start"
 (cd "$work/cwd" && QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1 exec "$program") >"$work/app.log" 2>&1 &
 app_pid=$!
 wait "$reader_pid" || fail "see above"

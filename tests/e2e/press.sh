@@ -8,12 +8,8 @@
 #   press.sh PROGRAM ARTIFACT_DIR
 set -euo pipefail
 
-program=$1
-artifacts=$2
-mkdir -p "$artifacts"
-work=$(mktemp -d)
-source "$(dirname "$0")/xsession.sh"
-start_x_server "$work"
+source "$(dirname "$0")/../support/xsession.sh"
+begin_x_test "$@"
 
 start_program
 

@@ -4,12 +4,8 @@
 #   save_limit.sh PROGRAM ARTIFACT_DIR
 set -euo pipefail
 
-program=$1
-artifacts=$2
-mkdir -p "$artifacts"
-work=$(mktemp -d)
-source "$(dirname "$0")/xsession.sh"
-start_x_server "$work"
+source "$(dirname "$0")/../support/xsession.sh"
+begin_x_test "$@"
 
 # At most 1024 bytes a file; the protocol below takes about 1.5 KB.
 start_program bash -c 'ulimit -f 1 && exec "$0"' "$program"
@@ -25,12 +21,8 @@ mkdir -p "$work/saved"
 save_as "$dialog" "$work/saved/gross"
 
 # The message: a second window of the program's title, and the program alive.
-for _ in $(seq 100); do
-    [ "$(xdotool search --onlyvisible --name '^Zeitquell 1:100$' | wc -l)" -ge 2 ] && break
-    kill -0 "$app_pid" 2>/dev/null || fail "the program ended during the save"
-    sleep 0.05
-done
-[ "$(xdotool search --onlyvisible --name '^Zeitquell 1:100$' | wc -l)" -ge 2 ] || fail "no message about the failed save"
+two_titled_windows() { [ "$(xdotool search --onlyvisible --name '^Zeitquell 1:100$' | wc -l)" -ge 2 ]; }
+wait_until 5 two_titled_windows || { ended "$app_pid" && fail "the program ended during the save"; fail "no message about the failed save"; }
 import -window root "$artifacts/save-limit-message.png"
 [ -z "$(ls -A "$work/saved")" ] || fail "the failed save left files behind: $(ls -A "$work/saved")"
 xdotool key Return

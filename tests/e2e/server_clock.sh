@@ -10,7 +10,6 @@ set -euo pipefail
 
 program=$1
 artifacts=$2
-mkdir -p "$artifacts"
 
 if [ "${3-}" != --inside ]; then
     status=0
@@ -22,8 +21,7 @@ if [ "${3-}" != --inside ]; then
 fi
 
 shift_s=$4
-work=$(mktemp -d)
-source "$(dirname "$0")/xsession.sh"
+source "$(dirname "$0")/../support/xsession.sh"
 server=()
 if [ "$shift_s" != 0 ]; then
     require_tools unshare
@@ -31,7 +29,7 @@ if [ "$shift_s" != 0 ]; then
         || { echo "server_clock: no time namespace here, $shift_s s skipped"; exit 0; }
     server=(unshare --time --monotonic="$shift_s" --fork --kill-child)
 fi
-start_x_server "$work" "${server[@]}"
+begin_x_test "$program" "$artifacts" "${server[@]}"
 start_program
 # The program asks the server's clock once its first frame is out.
 sleep 1.0

@@ -6,13 +6,9 @@
 #   slow_save.sh PROGRAM ARTIFACT_DIR
 set -euo pipefail
 
-program=$1
-artifacts=$2
-mkdir -p "$artifacts"
-work=$(mktemp -d)
-source "$(dirname "$0")/xsession.sh"
+source "$(dirname "$0")/../support/xsession.sh"
 require_tools strace
-start_x_server "$work"
+begin_x_test "$@"
 start_program
 
 move_to "${start[@]}"
@@ -27,8 +23,7 @@ strace -f -p "$app_pid" -e trace=fsync -e inject=fsync:delay_enter=12000000:when
 strace_pid=$!
 end_at_exit "$strace_pid"
 show_on_failure "$work/strace.err" strace
-for _ in $(seq 100); do grep -q attached "$work/strace.err" 2>/dev/null && break; sleep 0.05; done
-grep -q attached "$work/strace.err" || fail "strace did not attach to the program"
+wait_until 5 grep -q attached "$work/strace.err" 2>/dev/null || fail "strace did not attach to the program"
 mkdir -p "$work/saved"
 save_as "$dialog" "$work/saved/langsam"
 saved="$work/saved/langsam.txt"
@@ -56,8 +51,7 @@ sleep 0.5
 import -window root "$artifacts/slow-save-progress.png"
 [ -e "$saved" ] && fail "the save ended before its flush was let go"
 
-wait_for_file "$saved" "the slowed save did not end"
-for _ in $(seq 400); do [ -s "$saved" ] && break; sleep 0.05; done
+wait_until 20 test -s "$saved" || fail "the slowed save did not end"
 took_ms=$(( ($(now_us) - saving_since) / 1000 ))
 ((took_ms >= 10000)) || fail "the save took only $took_ms ms: strace did not hold it"
 echo "slow_save: the save took $took_ms ms"

@@ -11,7 +11,7 @@ icon_sizes=$3
 source=$4
 mkdir -p "$artifacts"
 work=$(mktemp -d)
-source "$(dirname "$0")/../e2e/xsession.sh"
+source "$(dirname "$0")/../support/xsession.sh"
 app_id=de.zeitquell.Zeitquell
 
 require_tools desktop-file-validate appstreamcli cpack dpkg-deb dpkg-shlibdeps lintian

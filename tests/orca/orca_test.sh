@@ -13,7 +13,7 @@ if [ "${1-}" != --inside ]; then
     artifacts=$2
     mkdir -p "$artifacts"
     work=$(mktemp -d)
-    source "$here/../e2e/xsession.sh"
+    source "$here/../support/xsession.sh"
     require_tools orca speech-dispatcher openbox gsettings espeak-ng
     # Orca will not start beside another Orca of the same user, and the
     # user's own screen reader is not this test's to end.
@@ -31,7 +31,7 @@ program=$2
 work=$3
 artifacts=$4
 keep_work=1
-source "$here/../e2e/xsession.sh"
+source "$here/../support/xsession.sh"
 show_on_failure "$work/orca.out" orca
 # The transcript, and Orca's own log for a failure's reader.
 run_at_exit 'cp "$work/spoken.txt" "$artifacts/orca-speech.txt" 2>/dev/null'
@@ -76,8 +76,7 @@ PY
 orca -u "$work/orca" --debug-file "$work/orca-debug.txt" --disable braille >"$work/orca.out" 2>&1 &
 # Reaped at the end, so no zombie named orca keeps the next one from starting.
 end_at_exit $!
-for _ in $(seq 200); do [ -s "$work/spoken.txt" ] && break; sleep 0.05; done
-[ -s "$work/spoken.txt" ] || fail "Orca said nothing at its start (see orca-debug.txt)"
+wait_until 10 test -s "$work/spoken.txt" || fail "Orca said nothing at its start (see orca-debug.txt)"
 
 QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1 "$program" >"$work/app.log" 2>&1 &
 app_pid=$!

@@ -37,7 +37,7 @@ finish_session() {
         kill "${ended_at_exit[i]}" 2>/dev/null || true
         wait "${ended_at_exit[i]}" 2>/dev/null || true
     done
-    [ "${keep_work-}" = 1 ] || rm -rf "$work"
+    [ "${keep_work-}" = 1 ] || [ -z "${work-}" ] || rm -rf "$work"
     return 0
 }
 trap finish_session EXIT
@@ -51,6 +51,24 @@ fail() {
     exit 1
 }
 
+# Waits until COMMAND succeeds, trying it every 0.05 s for SECONDS; returns
+# 1 when it never did, for the caller to say what failed.
+wait_until() {  # SECONDS COMMAND...
+    local seconds=$1 tries
+    shift
+    tries=$(awk -v s="$seconds" 'BEGIN { printf "%d", s / 0.05 }')
+    for (( ; tries > 0; tries--)); do
+        "$@" && return 0
+        sleep 0.05
+    done
+    "$@"
+}
+
+# Whether the process has ended.
+ended() {  # PID
+    ! kill -0 "$1" 2>/dev/null
+}
+
 # Fails unless each tool is there.
 require_tools() {  # TOOL...
     local tool
@@ -59,4 +77,6 @@ require_tools() {  # TOOL...
     done
 }
 
-show_on_failure "$work/app.log" program
+if [ -n "${work-}" ]; then
+    show_on_failure "$work/app.log" program
+fi

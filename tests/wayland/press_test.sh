@@ -33,8 +33,8 @@ CONFIG
     "${as_user[@]}" env -i PATH="$PATH" HOME="$work" XDG_RUNTIME_DIR="$user_run" WLR_BACKENDS=headless \
         WLR_LIBINPUT_NO_DEVICES=1 WLR_RENDERER=pixman sway -c "$work/sway.config" >"$work/sway.log" 2>&1 &
     end_at_exit $!
-    for _ in $(seq 200); do [ -S "$user_run/wayland-1" ] && ls "$user_run"/sway-ipc.* >/dev/null 2>&1 && break; sleep 0.05; done
-    [ -S "$user_run/wayland-1" ] || fail "sway did not start"
+    sway_ready() { [ -S "$user_run/wayland-1" ] && ls "$user_run"/sway-ipc.* >/dev/null 2>&1; }
+    wait_until 10 sway_ready || fail "sway did not start"
     export WAYLAND_DISPLAY="$user_run/wayland-1" SWAYSOCK
     SWAYSOCK=$(ls "$user_run"/sway-ipc.* | head -n1)
     export XDG_RUNTIME_DIR="$work/runtime" HOME="$work/home" LC_ALL=C.UTF-8 APP_LOG="$work/app.log"
@@ -50,6 +50,6 @@ program=$2
 wlpointer=$3
 work=$4
 keep_work=1
-source "$here/../e2e/xsession.sh"
+source "$here/../support/xsession.sh"
 start_accessibility_bus
 /usr/bin/python3 "$here/press.py" "$program" "$wlpointer" "$SWAYSOCK"

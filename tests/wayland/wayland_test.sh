@@ -18,8 +18,7 @@ unset DISPLAY
 socket=zeitquell-test
 weston --backend=headless-backend.so --socket="$socket" --idle-time=0 --log="$work/weston.log" &
 end_at_exit $!
-for _ in $(seq 200); do [ -S "$XDG_RUNTIME_DIR/$socket" ] && break; sleep 0.05; done
-[ -S "$XDG_RUNTIME_DIR/$socket" ] || fail "weston did not start"
+wait_until 10 test -S "$XDG_RUNTIME_DIR/$socket" || fail "weston did not start"
 
 # The client's own protocol log shows what it asks of the compositor.
 WAYLAND_DEBUG=1 QT_QPA_PLATFORM=wayland WAYLAND_DISPLAY="$socket" "$program" 2>"$work/app.log" &
@@ -30,12 +29,8 @@ mapped() {
         && grep -q 'xdg_surface@[0-9]*\.ack_configure' "$work/app.log" \
         && grep -q 'wl_surface@[0-9]*\.attach(wl_buffer@' "$work/app.log"
 }
-for _ in $(seq 200); do
-    mapped && break
-    kill -0 "$app_pid" 2>/dev/null || fail "the program ended under Wayland"
-    sleep 0.05
-done
-mapped || fail "the program mapped no window with its application id under Wayland"
+wait_until 10 mapped || { ended "$app_pid" && fail "the program ended under Wayland"
+    fail "the program mapped no window with its application id under Wayland"; }
 grep -q 'xcb' "$work/app.log" && fail "the program fell back to X11"
 
 # Still running a moment later; then ended the way a session ends it.

@@ -1,7 +1,21 @@
-# Sourced by the tests that run the real program under an X server of their
-# own, with the few things a user does there. The caller sets work (a
-# scratch folder) and uses app_pid for the program it starts.
-source "$(dirname "${BASH_SOURCE[0]}")/../support/session.sh"
+# Sourced by the tests and benchmarks that run the real program under an X
+# server of their own, with the few things a user does there. Either the
+# caller sets work (a scratch folder) before sourcing it, or begin_x_test
+# makes one; app_pid is the program it starts.
+source "$(dirname "${BASH_SOURCE[0]}")/session.sh"
+
+# The usual start of a test of the real program: its arguments, a scratch
+# folder, the program's log shown on failure, an X server of its own
+# (started through COMMAND, when given).
+begin_x_test() {  # PROGRAM ARTIFACT_DIR [COMMAND...]
+    program=$1
+    artifacts=$2
+    shift 2
+    mkdir -p "$artifacts"
+    work=$(mktemp -d)
+    show_on_failure "$work/app.log" program
+    start_x_server "$work" "$@"
+}
 
 start_x_server() {  # WORK [COMMAND...]: the server started through COMMAND (a time namespace, say)
     require_tools Xvfb xdotool import
@@ -11,8 +25,7 @@ start_x_server() {  # WORK [COMMAND...]: the server started through COMMAND (a t
     xvfb_pid=$!
     # Gone before the next test's server looks for a free display.
     end_at_exit "$xvfb_pid"
-    for _ in $(seq 100); do [ -s "$1/display" ] && break; sleep 0.05; done
-    [ -s "$1/display" ] || fail "Xvfb did not start"
+    wait_until 5 test -s "$1/display" || fail "Xvfb did not start"
     # Started through a command (unshare, which ignores the signal that ends
     # it): the server itself is ended first.
     if [ $# -gt 1 ]; then
@@ -21,8 +34,7 @@ start_x_server() {  # WORK [COMMAND...]: the server started through COMMAND (a t
         [ -n "$server" ] && end_at_exit "$server"
     fi
     export DISPLAY=":$(head -n1 "$1/display")"
-    for _ in $(seq 100); do xdotool getdisplaygeometry >/dev/null 2>&1 && break; sleep 0.05; done
-    xdotool getdisplaygeometry >/dev/null 2>&1 || fail "cannot reach the X server on $DISPLAY"
+    wait_until 5 xdotool getdisplaygeometry >/dev/null 2>&1 || fail "cannot reach the X server on $DISPLAY"
     export HOME="$1/home" XDG_RUNTIME_DIR="$1/runtime" LC_ALL=C.UTF-8 QT_QPA_PLATFORM=xcb
     mkdir -p "$HOME" "$XDG_RUNTIME_DIR"
     chmod 700 "$XDG_RUNTIME_DIR"
@@ -49,23 +61,13 @@ start_accessibility_bus() {
     require_tools /usr/libexec/at-spi-bus-launcher dbus-send
     /usr/libexec/at-spi-bus-launcher --launch-immediately >/dev/null 2>&1 &
     end_at_exit $!
-    for _ in $(seq 100); do
-        dbus-send --session --print-reply --dest=org.a11y.Bus /org/a11y/bus org.a11y.Bus.GetAddress >/dev/null 2>&1 \
-            && return 0
-        sleep 0.05
-    done
-    fail "the AT-SPI bus did not start"
+    wait_until 5 dbus-send --session --print-reply --dest=org.a11y.Bus /org/a11y/bus org.a11y.Bus.GetAddress \
+        >/dev/null 2>&1 || fail "the AT-SPI bus did not start"
 }
 
+# The first visible window whose name matches, once there (10 s at most).
 find_window() {  # NAME-REGEX
-    local id
-    for _ in $(seq 200); do
-        id=$(xdotool search --onlyvisible --name "$1" 2>/dev/null | head -n1 || true)
-        [ -n "$id" ] && { echo "$id"; return 0; }
-        kill -0 "$app_pid" 2>/dev/null || return 1
-        sleep 0.05
-    done
-    return 1
+    wait_until 10 xdotool search --onlyvisible --limit 1 --name "$1" 2>/dev/null || return 1
 }
 
 click() {  # WINDOW X Y [BUTTON]
@@ -105,16 +107,14 @@ save_as() {  # DIALOG PATH
 }
 
 wait_for_file() {  # FILE MESSAGE: fails with MESSAGE unless FILE appears, not empty
-    for _ in $(seq 200); do [ -s "$1" ] && break; sleep 0.05; done
-    [ -s "$1" ] || fail "$2"
+    wait_until 10 test -s "$1" || fail "$2"
 }
 
 quit_with_alt_f4() {  # WINDOW: the program must end, with status 0
     local status=0
     xdotool windowfocus --sync "$1"
     xdotool key alt+F4
-    for _ in $(seq 100); do kill -0 "$app_pid" 2>/dev/null || break; sleep 0.05; done
-    kill -0 "$app_pid" 2>/dev/null && fail "the program did not end on Alt+F4"
+    wait_until 5 ended "$app_pid" || fail "the program did not end on Alt+F4"
     wait "$app_pid" 2>/dev/null || status=$?
     app_pid=
     # 127: not this shell's child (xprobe started it), so its status is not ours to know.
