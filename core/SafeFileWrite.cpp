@@ -76,20 +76,6 @@ private:
     int fd_;
 };
 
-std::string Folder(const std::string& path)
-{
-    const std::size_t slash = path.rfind('/');
-    if (slash == std::string::npos)
-        return ".";
-    return slash == 0 ? "/" : path.substr(0, slash);
-}
-
-std::string Name(const std::string& path)
-{
-    const std::size_t slash = path.rfind('/');
-    return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
 std::string Joined(const std::string& folder, const std::string& name)
 {
     return folder == "/" ? "/" + name : folder + '/' + name;
@@ -229,10 +215,10 @@ struct Target {
 WriteOutcome FindTarget(const std::string& given, Target& target)
 {
     target.path = given;
-    if (const int error = OpenFolder(AT_FDCWD, Folder(given), target.folder))
+    if (const int error = OpenFolder(AT_FDCWD, FolderOf(given), target.folder))
         return SystemFailed(error, WriteStage::Find, given);
     for (int followed = 0;; ++followed) {
-        target.name = Name(target.path);
+        target.name = NameOf(target.path);
         if (fstat(target.folder.Get(), &target.folderStatus) != 0)
             return SystemFailed(errno, WriteStage::Find, target.path);
         if (target.name.empty() || target.name == "." || target.name == "..")
@@ -264,9 +250,9 @@ WriteOutcome FindTarget(const std::string& given, Target& target)
             return SystemFailed(ENAMETOOLONG, WriteStage::Find, target.path);
         const std::string linked(buffer.data(), std::size_t(length));
         const bool absolute = linked.starts_with('/');
-        const std::string shown = absolute ? linked : Joined(Folder(target.path), linked);
+        const std::string shown = absolute ? linked : Joined(FolderOf(target.path), linked);
         Descriptor next;
-        if (const int error = OpenFolder(absolute ? AT_FDCWD : target.folder.Get(), Folder(linked), next))
+        if (const int error = OpenFolder(absolute ? AT_FDCWD : target.folder.Get(), FolderOf(linked), next))
             return SystemFailed(error, WriteStage::Find, shown);
         target.folder = std::move(next);
         target.handle = Descriptor();
@@ -875,6 +861,20 @@ WriteOutcome WriteInPlace(const Target& target, int file, bool readable, std::ui
 }
 
 }  // namespace
+
+std::string FolderOf(const std::string& path)
+{
+    const std::size_t slash = path.rfind('/');
+    if (slash == std::string::npos)
+        return ".";
+    return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+std::string NameOf(const std::string& path)
+{
+    const std::size_t slash = path.rfind('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
 
 WriteOutcome WriteFileSafely(
     const std::string& path, std::uint64_t size, const ContentWriter& write, const WriteHooks& hooks)

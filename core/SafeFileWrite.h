@@ -62,6 +62,11 @@ struct WriteOutcome {
     bool Succeeded() const { return failure == WriteFailure::None; }
 };
 
+// The folder part of a path ("." for a bare name, "/" at the root) and its
+// last name, as the save names them.
+std::string FolderOf(const std::string& path);
+std::string NameOf(const std::string& path);
+
 // Writes the whole content from the descriptor's current offset; false,
 // with errno set, as soon as a write fails.
 using ContentWriter = std::function<bool(int fd)>;

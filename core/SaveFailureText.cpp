@@ -11,20 +11,6 @@
 namespace zeitquell {
 namespace {
 
-std::string Folder(const std::string& path)
-{
-    const std::size_t slash = path.rfind('/');
-    if (slash == std::string::npos)
-        return ".";
-    return slash == 0 ? "/" : path.substr(0, slash);
-}
-
-std::string Name(const std::string& path)
-{
-    const std::size_t slash = path.rfind('/');
-    return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
 std::string Quoted(const std::string& path)
 {
     return "„" + path + "“";
@@ -33,7 +19,7 @@ std::string Quoted(const std::string& path)
 // The nearest folder of the path that exists, when it is a file instead.
 std::string NotAFolder(const std::string& path)
 {
-    for (std::string part = Folder(path); part != "/" && part != "."; part = Folder(part)) {
+    for (std::string part = FolderOf(path); part != "/" && part != "."; part = FolderOf(part)) {
         struct stat status { };
         if (stat(part.c_str(), &status) != 0)
             continue;
@@ -52,7 +38,7 @@ std::string SystemReason(int error, const std::string& path, WriteStage stage)
         // the folder it names cannot be found again.
         if (path.find("\xEF\xBF\xBD") != std::string::npos)
             return "Der Name eines Ordners im Pfad ist kein gültiges UTF-8; dort kann nicht gespeichert werden.";
-        return "Der Ordner " + Quoted(Folder(path)) + " existiert nicht.";
+        return "Der Ordner " + Quoted(FolderOf(path)) + " existiert nicht.";
     case ENOTDIR:
         return NotAFolder(path);
     case EISDIR:
@@ -60,20 +46,20 @@ std::string SystemReason(int error, const std::string& path, WriteStage stage)
     case ELOOP:
         return "Die Verknüpfungen in " + Quoted(path) + " führen im Kreis.";
     case ENAMETOOLONG:
-        if (Name(path).size() > NAME_MAX)
+        if (NameOf(path).size() > NAME_MAX)
             return "Der Dateiname ist länger als " + std::to_string(NAME_MAX) + " Bytes.";
         if (path.size() >= PATH_MAX)
             return "Der Pfad ist länger, als das System erlaubt (" + std::to_string(PATH_MAX) + " Bytes).";
         return "Ein Name im Pfad ist länger als " + std::to_string(NAME_MAX) + " Bytes.";
     case EACCES:
         if (stage == WriteStage::Find)
-            return "Der Ordner " + Quoted(Folder(path)) + " darf nicht geöffnet werden.";
+            return "Der Ordner " + Quoted(FolderOf(path)) + " darf nicht geöffnet werden.";
         if (stage == WriteStage::Create)
-            return "Im Ordner " + Quoted(Folder(path)) + " darf nicht geschrieben werden.";
+            return "Im Ordner " + Quoted(FolderOf(path)) + " darf nicht geschrieben werden.";
         return "Die Datei " + Quoted(path) + " darf nicht überschrieben werden.";
     case EPERM:
         if (stage == WriteStage::Create)
-            return "Im Ordner " + Quoted(Folder(path)) + " darf keine Datei angelegt werden.";
+            return "Im Ordner " + Quoted(FolderOf(path)) + " darf keine Datei angelegt werden.";
         return "Das System erlaubt nicht, " + Quoted(path) + " zu ändern.";
     case EROFS:
         return Quoted(path) + " liegt auf einem Datenträger, der nur zum Lesen eingehängt ist.";
@@ -119,7 +105,8 @@ std::string Reason(const WriteOutcome& outcome, const std::string& given)
     case WriteFailure::KernelFile:
         return Quoted(given) + " ist eine Datei des Systemkerns, keine gewöhnliche Datei; sie wird nicht beschrieben.";
     case WriteFailure::KernelFolder:
-        return "Der Ordner " + Quoted(Folder(path)) + " gehört zum Systemkern; dort lassen sich keine Dateien anlegen.";
+        return "Der Ordner " + Quoted(FolderOf(path))
+            + " gehört zum Systemkern; dort lassen sich keine Dateien anlegen.";
     case WriteFailure::Immutable:
         return "Die Datei " + Quoted(path) + " ist gegen jede Änderung gesperrt; sie wird nicht ersetzt.";
     case WriteFailure::AppendOnly:
@@ -141,7 +128,7 @@ std::string Reason(const WriteOutcome& outcome, const std::string& given)
         return "Die Datei " + Quoted(path)
             + " wird gerade von einem anderen Programm benutzt; sie wird nicht überschrieben.";
     case WriteFailure::NameRefused:
-        return "Der Name " + Quoted(Name(path)) + " enthält Zeichen, die dieses Dateisystem nicht annimmt.";
+        return "Der Name " + Quoted(NameOf(path)) + " enthält Zeichen, die dieses Dateisystem nicht annimmt.";
     case WriteFailure::Unreadable:
         return "Die Datei " + Quoted(path)
             + " darf nicht gelesen werden; ohne eine Kopie ihres alten Inhalts wird sie nicht überschrieben.";

@@ -11,17 +11,24 @@ std::string Counted(std::uint32_t count, const char* one, const char* many)
     return std::to_string(count) + ' ' + (count == 1 ? one : many);
 }
 
-}  // namespace
-
-std::string SpokenHundredths(std::uint32_t hundredths)
+// The hours and minutes of a time, each with its name and a space after
+// it: none below a minute, and the minutes between once there are hours.
+std::string HoursAndMinutes(const TimeFields& time)
 {
-    const TimeFields time = FieldsOf(hundredths);
     std::string words;
     if (time.hours > 0)
         words = Counted(time.hours, "Stunde", "Stunden") + ' ';
     if (time.hours > 0 || time.minutes > 0)
         words += Counted(time.minutes, "Minute", "Minuten") + ' ';
-    words += Counted(time.seconds, "Sekunde", "Sekunden");
+    return words;
+}
+
+}  // namespace
+
+std::string SpokenHundredths(std::uint32_t hundredths)
+{
+    const TimeFields time = FieldsOf(hundredths);
+    std::string words = HoursAndMinutes(time) + Counted(time.seconds, "Sekunde", "Sekunden");
     if (time.centis > 0)
         words += (time.centis < 10 ? " 0" : " ") + std::to_string(time.centis);
     return words;
@@ -30,12 +37,7 @@ std::string SpokenHundredths(std::uint32_t hundredths)
 std::string BrieflySpokenHundredths(std::uint32_t hundredths)
 {
     const TimeFields time = FieldsOf(hundredths);
-    std::string words;
-    if (time.hours > 0)
-        words = Counted(time.hours, "Stunde", "Stunden") + ' ';
-    if (time.hours > 0 || time.minutes > 0)
-        words += Counted(time.minutes, "Minute", "Minuten") + ' ';
-    return words + std::to_string(time.seconds) + ' ' + std::to_string(time.centis / 10) + ' '
+    return HoursAndMinutes(time) + std::to_string(time.seconds) + ' ' + std::to_string(time.centis / 10) + ' '
         + std::to_string(time.centis % 10);
 }
 

@@ -14,18 +14,14 @@ begin_x_test "$@"
 start_program
 
 move_to "${start[@]}"
-press_here
+press_held 0.1
 start_before=$pressed_before start_after=$pressed_after
-sleep 0.1
-xdotool mouseup 1
 
 # Zwischenzeit held 300 ms: its click comes at the release.
 sleep 1.0
 move_to "${shot[@]}"
-press_here
+press_held 0.3
 held_before=$pressed_before held_after=$pressed_after
-sleep 0.3
-xdotool mouseup 1
 
 # Zwischenzeit whose handler runs half a second late: the program is stopped
 # from just after the press until after the release.

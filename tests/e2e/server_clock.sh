@@ -37,15 +37,12 @@ name="server $shift_s s"
 
 # Start, then a split held 300 ms.
 move_to "${start[@]}"
-press_here
+press_held 0
 start_before=$pressed_before start_after=$pressed_after
-xdotool mouseup 1
 sleep 1.0
 move_to "${shot[@]}"
-press_here
+press_held 0.3
 held_before=$pressed_before held_after=$pressed_after
-sleep 0.3
-xdotool mouseup 1
 sleep 0.3
 click "$main" "${stop[@]}"
 click "$main" "${reset[@]}"
@@ -59,15 +56,12 @@ xdotool mouseup 1
 released_after=$(now_us)
 sleep 7.2
 move_to "${shot[@]}"
-press_here
+press_held 0.3
 late_before=$pressed_before late_after=$pressed_after
-sleep 0.3
-xdotool mouseup 1
 sleep 1.0
 move_to "${stop[@]}"
-press_here
+press_held 0
 stop_before=$pressed_before stop_after=$pressed_after
-xdotool mouseup 1
 sleep 0.3
 
 open_protocol_window "$main"

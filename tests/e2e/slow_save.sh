@@ -12,9 +12,8 @@ begin_x_test "$@"
 start_program
 
 move_to "${start[@]}"
-press_here
+press_held 0
 start_before=$pressed_before start_after=$pressed_after
-xdotool mouseup 1
 open_protocol_window "$main"
 open_save_dialog "$protocol"
 
@@ -38,15 +37,12 @@ import -window "$main" -crop 405x80+11+11 "$work/display-2.png"
     || fail "the time display stood still while the protocol was being saved"
 # A split held 300 ms, then Stop, both during the save.
 move_to "${shot[@]}"
-press_here
+press_held 0.3
 split_before=$pressed_before split_after=$pressed_after
-sleep 0.3
-xdotool mouseup 1
 sleep 0.5
 move_to "${stop[@]}"
-press_here
+press_held 0
 stop_before=$pressed_before stop_after=$pressed_after
-xdotool mouseup 1
 sleep 0.5
 import -window root "$artifacts/slow-save-progress.png"
 [ -e "$saved" ] && fail "the save ended before its flush was let go"

@@ -138,6 +138,14 @@ press_here() {
     pressed_after=$(now_us)
 }
 
+# Presses the left button where the pointer is, holds it SECONDS and lets
+# go; pressed_before and pressed_after as press_here sets them.
+press_held() {  # SECONDS
+    press_here
+    sleep "$1"
+    xdotool mouseup 1
+}
+
 move_to() {  # X Y in the main window
     xdotool mousemove --window "$main" "$1" "$2"
     sleep 0.05
