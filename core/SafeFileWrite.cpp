@@ -339,6 +339,9 @@ void RemoveLeftovers(const Target& target)
         RemoveLeftover(target.folder.Get(), name);
 }
 
+// Stands for "by its name, another file than the one looked at was opened".
+constexpr int kOpenedAnother = -1;
+
 // Opens the file that was looked at, the very one, through its handle:
 // for reading and writing where it may be read, else for writing. Without
 // /proc, by its name, checked to be the same file.
@@ -351,7 +354,7 @@ int OpenFile(const Target& target, Descriptor& file, bool& readable)
             fd = openat(target.folder.Get(), target.name.c_str(), access | kFlags | O_NOFOLLOW);
             if (fd >= 0 && !NamesFile(target.folder.Get(), target.name, target.status)) {
                 close(fd);
-                return EAGAIN;
+                return kOpenedAnother;
             }
         }
         if (fd >= 0) {
@@ -896,6 +899,8 @@ WriteOutcome WriteFileSafely(
             if (const int error = OpenFile(target, file, readable)) {
                 if (error == EWOULDBLOCK)
                     return Failed(WriteFailure::InUse, target.path);
+                if (error == kOpenedAnother)
+                    return Failed(WriteFailure::Changed, target.path);
                 return SystemFailed(error, WriteStage::Write, target.path);
             }
             if (!Lock(file.Get(), hooks))
