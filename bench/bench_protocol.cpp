@@ -1,6 +1,7 @@
 // A protocol of a million lines: how fast lines are appended to the protocol
 // window (hidden, as while the stopwatch runs), what each line costs in
-// memory, and how fast it is saved. Run: build/test/bench/bench_protocol
+// memory, what the copy a save takes costs, and how fast it is saved.
+// Run: build/test/bench/bench_protocol
 #include "core/FormatHundredths.h"
 #include "ui/List/ProtocolModel.h"
 #include "ui/List/TProtForm.h"
@@ -11,6 +12,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <fstream>
 #include <memory>
 #include <string>
@@ -67,7 +69,8 @@ void AppendMillionLines(benchmark::State& state)
             form->AppendLine(line);
         state.PauseTiming();
         bytesPerLine = double(form->Model().Store().MemoryBytes()) / kLines;
-        residentPerLine = double(ResidentBytes() - before) / kLines;
+        // The first run's: later ones may reuse the memory an earlier one freed.
+        residentPerLine = std::max(residentPerLine, double(ResidentBytes() - before) / kLines);
         form.reset();
         state.ResumeTiming();
     }
@@ -76,6 +79,19 @@ void AppendMillionLines(benchmark::State& state)
     state.counters["resident/line"] = residentPerLine;
 }
 BENCHMARK(AppendMillionLines)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// The copy a save takes on the event loop when its name is accepted.
+void CopyMillionLinesForASave(benchmark::State& state)
+{
+    TProtForm form;
+    for (const std::string& line : SessionLines())
+        form.AppendLine(line);
+    for (auto _ : state) {
+        zeitquell::ProtocolStore copy = form.Model().Store();
+        benchmark::DoNotOptimize(copy);
+    }
+}
+BENCHMARK(CopyMillionLinesForASave)->Unit(benchmark::kMicrosecond);
 
 void SaveMillionLines(benchmark::State& state)
 {

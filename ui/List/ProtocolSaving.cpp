@@ -2,7 +2,17 @@
 
 #include <QFile>
 
+#include <sys/resource.h>
+#include <unistd.h>
+
 #include <utility>
+
+namespace {
+
+// Of the thread alone: on Linux a thread's niceness is its own.
+constexpr int kSavingNiceness = 10;
+
+}  // namespace
 
 ProtocolSaving::ProtocolSaving(Saver saver, QObject* parent)
     : QObject(parent)
@@ -34,6 +44,8 @@ bool ProtocolSaving::Start(zeitquell::ProtocolStore lines, const QString& fileNa
     fileName_ = fileName;
     written_.store(0, std::memory_order_relaxed);
     thread_ = std::thread([this, path = QFile::encodeName(fileName).toStdString()]() {
+        // Behind the stopwatch's refresh and the presses when the cores are busy.
+        setpriority(PRIO_PROCESS, static_cast<id_t>(gettid()), kSavingNiceness);
         const zeitquell::ProtocolSave result = saver_(lines_, path, written_);
         // Back on the event loop. Should this object go first, its
         // destructor has waited for the thread, and the call is dropped with it.
@@ -41,6 +53,9 @@ bool ProtocolSaving::Start(zeitquell::ProtocolStore lines, const QString& fileNa
             this,
             [this, result]() {
                 running_ = false;
+                // The thread is done with them; a cleared protocol's blocks
+                // are not held on to until the next save.
+                lines_ = {};
                 Q_EMIT Finished(fileName_, result.saved, QString::fromStdString(result.failureReason));
             },
             Qt::QueuedConnection);
