@@ -11,6 +11,10 @@ class EventClock;
 // stamp of some other clock (a remote X server's, say) to pass by chance.
 inline constexpr std::int64_t kLongestPressAge = 10'000'000'000;  // nanoseconds
 
+// The display server's clock in nanoseconds comes round here: its stamps
+// are milliseconds cut to 32 bits.
+inline constexpr std::int64_t kServerClockWrap = (std::int64_t(1) << 32) * 1'000'000;
+
 // How long before eventClockNow, in nanoseconds, an input event with this
 // stamp happened. A stamp is the display server's milliseconds cut to 32
 // bits, and the server's clock stands serverOffset nanoseconds ahead of the

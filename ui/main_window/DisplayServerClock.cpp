@@ -1,6 +1,7 @@
 #include "DisplayServerClock.h"
 
 #include "core/EventClock.h"
+#include "core/PressAge.h"
 
 #include <QGuiApplication>
 #include <QWidget>
@@ -12,8 +13,6 @@
 namespace {
 
 constexpr std::int64_t kMillisecond = 1'000'000;
-// The server's milliseconds come round every 2^32 of them.
-constexpr std::int64_t kWrap = (std::int64_t(1) << 32) * kMillisecond;
 // Round trips of one measurement: the quickest tells the most.
 constexpr int kSamples = 5;
 constexpr int kRefreshMs = 60'000;
@@ -29,11 +28,11 @@ xcb_connection_t* X11Connection()
 // nearest offset either way.
 std::int64_t Nearest(std::int64_t difference)
 {
-    difference %= kWrap;
-    if (difference >= kWrap / 2)
-        difference -= kWrap;
-    if (difference < -kWrap / 2)
-        difference += kWrap;
+    difference %= zeitquell::kServerClockWrap;
+    if (difference >= zeitquell::kServerClockWrap / 2)
+        difference -= zeitquell::kServerClockWrap;
+    if (difference < -zeitquell::kServerClockWrap / 2)
+        difference += zeitquell::kServerClockWrap;
     return difference;
 }
 
