@@ -31,7 +31,12 @@ finish_session() {
     for command in "${run_at_exit[@]}"; do
         eval "$command" || true
     done
-    [ -n "$app_pid" ] && kill "$app_pid" 2>/dev/null
+    # A program that is gone already (it crashed, say) must not end the
+    # cleanup here: errexit holds in this trap too, and the display server
+    # would be left running for the next test.
+    if [ -n "$app_pid" ]; then
+        kill "$app_pid" 2>/dev/null || true
+    fi
     # Last started, first ended: the program before its display server.
     for ((i = ${#ended_at_exit[@]} - 1; i >= 0; i--)); do
         kill "${ended_at_exit[i]}" 2>/dev/null || true
