@@ -21,8 +21,9 @@ start_x_server() {  # WORK [COMMAND...]: the server started through COMMAND (a t
     require_tools Xvfb xdotool import
     # A display of its own, on whichever number is free.
     exec 3>"$1/display"
-    "${@:2}" Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
+    "${@:2}" Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp >"$1/xvfb.log" 2>&1 &
     xvfb_pid=$!
+    show_on_failure "$1/xvfb.log" "X server"
     # Gone before the next test's server looks for a free display.
     end_at_exit "$xvfb_pid"
     wait_until 5 test -s "$1/display" || fail "Xvfb did not start"
