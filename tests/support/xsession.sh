@@ -19,9 +19,12 @@ begin_x_test() {  # PROGRAM ARTIFACT_DIR [COMMAND...]
 
 start_x_server() {  # WORK [COMMAND...]: the server started through COMMAND (a time namespace, say)
     require_tools Xvfb xdotool import
-    # A display of its own, on whichever number is free.
+    # A display of its own, on whichever number is free. Without -noreset the
+    # server resets whenever its last client leaves, and a reset drops every
+    # connection still in its setup: the program starting while one of
+    # find_window's xdotool calls ends was told "could not connect".
     exec 3>"$1/display"
-    "${@:2}" Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp >"$1/xvfb.log" 2>&1 &
+    "${@:2}" Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp -noreset >"$1/xvfb.log" 2>&1 &
     xvfb_pid=$!
     show_on_failure "$1/xvfb.log" "X server"
     # Gone before the next test's server looks for a free display.
@@ -47,7 +50,15 @@ start_program() {  # [COMMAND...]
     [ $# -gt 0 ] || set -- "$program"
     "$@" >"$work/app.log" 2>&1 &
     app_pid=$!
-    main=$(find_window '^Zeitquell 1:100$') || fail "the main window did not appear"
+    main=$(find_window '^Zeitquell 1:100$') || fail "the main window did not appear ($(x_server_state))"
+}
+
+# What a failure to reach the X server needs said: whether it still runs and answers.
+x_server_state() {
+    local state
+    if ended "$xvfb_pid"; then state="the X server on $DISPLAY has ended"; else state="the X server on $DISPLAY runs"; fi
+    if xdotool getdisplaygeometry >/dev/null 2>&1; then state+=" and answers"; else state+=" and does not answer"; fi
+    echo "$state; $(ls -la /tmp/.X11-unix 2>&1 | tr '\n' ' ')"
 }
 
 # Runs this script again, as "SCRIPT --inside PROGRAM WORK ARTIFACTS", in a
