@@ -94,13 +94,13 @@ bool SameInode(const struct stat& one, const struct stat& other)
 // Whether the name in the folder is, now, the file open as fd.
 bool NamesFile(int folder, const std::string& name, const struct stat& file)
 {
-    struct stat named { };
+    struct stat named = {};
     return fstatat(folder, name.c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0 && SameInode(named, file);
 }
 
 bool NamesFile(int folder, const std::string& name, int fd)
 {
-    struct stat file { };
+    struct stat file = {};
     return fstat(fd, &file) == 0 && NamesFile(folder, name, file);
 }
 
@@ -145,7 +145,7 @@ bool KernelWouldOpen(const struct stat& folder, const struct stat& file)
 // The kernel's own files: writing there changes the running system.
 bool OnKernelFileSystem(int fd)
 {
-    struct statfs system { };
+    struct statfs system = {};
     if (fstatfs(fd, &system) != 0)
         return false;
     switch (static_cast<unsigned long>(system.f_type)) {
@@ -201,12 +201,12 @@ int OpenFolder(int at, const std::string& path, Descriptor& folder)
 // nothing blocks) with what it was.
 struct Target {
     Descriptor folder;
-    struct stat folderStatus { };
+    struct stat folderStatus = {};
     std::string path;
     std::string name;
     bool exists = false;
     Descriptor handle;
-    struct stat status { };
+    struct stat status = {};
 };
 
 // Follows the links at the end of the name one by one, each through the
@@ -276,7 +276,7 @@ WriteOutcome Refusal(const Target& target)
     }
     if (OnKernelFileSystem(target.handle.Get()))
         return Failed(WriteFailure::KernelFile, target.path);
-    struct statx attributes { };
+    struct statx attributes = {};
     if (statx(target.handle.Get(), "", AT_EMPTY_PATH, STATX_BASIC_STATS, &attributes) == 0) {
         const auto flags = attributes.stx_attributes & attributes.stx_attributes_mask;
         if (flags & STATX_ATTR_IMMUTABLE)
@@ -308,7 +308,7 @@ bool IsTemporaryName(std::string_view name)
 void RemoveLeftover(int folder, const std::string& name)
 {
     const Descriptor file(openat(folder, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
-    struct stat status { };
+    struct stat status = {};
     if (!file || fstat(file.Get(), &status) != 0 || !S_ISREG(status.st_mode) || status.st_uid != geteuid()
         || status.st_nlink != 1)
         return;
@@ -492,7 +492,7 @@ int TakeFreeName(Temporary& temporary, const std::string& name)
     // the plain rename then says).
     if (errno != EINVAL)
         return errno;
-    struct stat standing { };
+    struct stat standing = {};
     if (fstatat(folder, name.c_str(), &standing, AT_SYMLINK_NOFOLLOW) == 0)
         return EEXIST;
     if (renameat(folder, temporary.name.c_str(), folder, name.c_str()) != 0)
@@ -538,7 +538,7 @@ bool CopyAttributes(int from, int to)
 // False where this user cannot (another's file, a group not theirs).
 bool CarryOver(const struct stat& old, int from, int to)
 {
-    struct stat now { };
+    struct stat now = {};
     if (fstat(to, &now) != 0)
         return false;
     // Owner and group first: changing them clears a setgid bit.
@@ -560,7 +560,7 @@ bool CarryOver(const struct stat& old, int from, int to)
 // set again (CarryOver has shown that this user may).
 bool ModeKept(const struct stat& old, int fd)
 {
-    struct stat now { };
+    struct stat now = {};
     if (fstat(fd, &now) != 0)
         return false;
     if (!(old.st_mode & (S_ISUID | S_ISGID)) || (now.st_mode & 07777) == (old.st_mode & 07777))
@@ -736,7 +736,7 @@ private:
         const off_t back = std::min(overwritten, size_);
         const bool written = back == 0
             || (copy_ ? CopyBytes(copy_.Get(), to, back) : WriteAll(to, bytes_.data(), std::size_t(back), 0));
-        struct stat now { };
+        struct stat now = {};
         return written && fstat(to, &now) == 0 && (now.st_size == size_ || ftruncate(to, size_) == 0) && fsync(to) == 0;
     }
 
@@ -782,7 +782,7 @@ int Reserve(int fd, off_t size, off_t oldSize)
         if (error == 0)
             return 0;
     }
-    struct stat now { };
+    struct stat now = {};
     if (fstat(fd, &now) == 0 && now.st_size > oldSize)
         ftruncate(fd, oldSize);
     return error;
@@ -800,7 +800,7 @@ constexpr int kNoClone = -1;
 // folder takes no new file.
 int WriteThroughClone(const Target& target, int file, off_t size, const ContentWriter& write)
 {
-    struct statfs system { };
+    struct statfs system = {};
     if (fstatfs(file, &system) != 0)
         return kNoClone;
     const auto type = static_cast<unsigned long>(system.f_type);
@@ -809,7 +809,7 @@ int WriteThroughClone(const Target& target, int file, off_t size, const ContentW
     const Descriptor staged(openat(target.folder.Get(), ".", O_TMPFILE | O_RDWR | O_CLOEXEC, 0600));
     if (!staged)
         return errno == ENOSPC || errno == EDQUOT ? errno : kNoClone;
-    struct stat status { };
+    struct stat status = {};
     if (fstat(file, &status) != 0)
         return kNoClone;
     if (!write(staged.Get()))
@@ -829,7 +829,7 @@ WriteOutcome WriteInPlace(const Target& target, int file, bool readable, std::ui
 {
     if (!readable)
         return Failed(WriteFailure::Unreadable, target.path);
-    struct stat now { };
+    struct stat now = {};
     if (fstat(file, &now) != 0)
         return SystemFailed(errno, WriteStage::Write, target.path);
     OldContent old(target.name);
@@ -907,7 +907,7 @@ WriteOutcome WriteFileSafely(
                 return Failed(WriteFailure::Busy, target.path);
             // Opened for writing, a file of an overlay is copied up and may
             // become another inode; what counts from here is the open file.
-            struct stat locked { };
+            struct stat locked = {};
             if (fstat(file.Get(), &locked) != 0)
                 return SystemFailed(errno, WriteStage::Write, target.path);
             // The save waited for may have replaced the file: look again.

@@ -20,7 +20,7 @@ std::string Quoted(const std::string& path)
 std::string NotAFolder(const std::string& path)
 {
     for (std::string part = FolderOf(path); part != "/" && part != "."; part = FolderOf(part)) {
-        struct stat status { };
+        struct stat status = {};
         if (stat(part.c_str(), &status) != 0)
             continue;
         if (!S_ISDIR(status.st_mode))

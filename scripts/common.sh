@@ -12,7 +12,8 @@ RUN_PACKAGES=(g++ cmake ninja-build pkg-config qt6-base-dev libxcb1-dev qt6-tran
 # desktop entry and AppStream metadata,
 # and the screen readers' bridge (a D-Bus session, the AT-SPI registry and
 # its Python client), the screen reader itself with speech-dispatcher (and
-# espeak-ng, which times the test's synthesizer as a real one speaks) and a
+# espeak-ng, which times the test's synthesizer as a real one speaks, and
+# gsettings, which turns the desktop's screen reader setting on) and a
 # window manager for the focus, the Debian archive's package checker, two
 # Wayland compositors (weston, and sway with the client library and the
 # protocol scanner of the press test's pointer) with Qt's Wayland plugin,
@@ -20,7 +21,7 @@ RUN_PACKAGES=(g++ cmake ninja-build pkg-config qt6-base-dev libxcb1-dev qt6-tran
 # slows a save down.
 TEST_PACKAGES=("${RUN_PACKAGES[@]}" clang-format xvfb xauth xdotool imagemagick libbenchmark-dev
                desktop-file-utils appstream dpkg-dev file libxcb-damage0-dev libxcb-xinput-dev stress-ng
-               dbus-daemon dbus-bin at-spi2-core python3-pyatspi orca speech-dispatcher espeak-ng openbox locales
+               dbus-daemon dbus-bin at-spi2-core python3-pyatspi orca speech-dispatcher espeak-ng libglib2.0-bin openbox locales
                lintian weston sway libwayland-dev libwayland-bin qt6-wayland btrfs-progs dosfstools strace)
 
 ensure_packages() {

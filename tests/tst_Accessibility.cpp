@@ -4,6 +4,7 @@
 #include "MouseEvents.h"
 #include "Program.h"
 #include "controls/Accessibility/Accessibility.h"
+#include "controls/TImage/TImage.h"
 #include "controls/TOutButton/TOutButton.h"
 #include "controls/TPanel/TPanel.h"
 #include "ui/ProgramWindows.h"
@@ -36,7 +37,10 @@ private Q_SLOTS:
     void countdownIsReadInWords();
     void pressActionStartsStopwatch();
     void protocolWindowButtons();
+#if QT_VERSION < QT_VERSION_CHECK(6, 8, 0)
     void announcementsShowAsNotifications();
+#endif
+    void roleHoldsForAnInterfaceMadeBefore();
 };
 
 void TestAccessibility::initTestCase()
@@ -159,10 +163,12 @@ void TestAccessibility::protocolWindowButtons()
     QTRY_VERIFY(!protocol.isVisible());
 }
 
+#if QT_VERSION < QT_VERSION_CHECK(6, 8, 0)
 void TestAccessibility::announcementsShowAsNotifications()
 {
     // Offscreen there is no bridge to carry the events (the AT-SPI and Orca
-    // tests hear them); what they show is the window's notification.
+    // tests hear them, and Qt 6.8's announcements); what they show is the
+    // window's notification.
     FakeCounter counter;
     Program windows(counter, counter);
     TMainForm& main = windows.main;
@@ -192,6 +198,33 @@ void TestAccessibility::announcementsShowAsNotifications()
     QTRY_COMPARE(said(windows.protocol), QStringLiteral("Protokoll gelöscht"));
     // Nothing to see, and nothing new in a review of the window.
     QCOMPARE(window->childCount(), children);
+}
+#endif
+
+void TestAccessibility::roleHoldsForAnInterfaceMadeBefore()
+{
+    // Qt 6.8 asks for a window's interface as soon as it gets its title.
+    QWidget window;
+    auto* picture = new TImage(QStringLiteral(":/no-picture.png"), &window);
+    picture->setGeometry(0, 0, 100, 100);
+    auto* lower = new TPanel(&window);
+    lower->setGeometry(0, 60, 100, 20);
+    auto* upper = new TPanel(&window);
+    upper->setGeometry(0, 10, 100, 20);
+    QAccessibleInterface* early = QAccessible::queryAccessibleInterface(&window);
+    QVERIFY(early);
+    QCOMPARE(QAccessible::queryAccessibleInterface(upper)->role(), QAccessible::StaticText);
+
+    SetAccessibleRole(window, QAccessible::Window);
+    SetAccessibleRole(*upper, QAccessible::Clock);
+    QAccessibleInterface* asked = QAccessible::queryAccessibleInterface(&window);
+    QCOMPARE(asked->role(), QAccessible::Window);
+    QCOMPARE(asked->childCount(), 2);  // the picture says nothing
+    QCOMPARE(asked->child(0)->object(), upper);
+    QCOMPARE(asked->child(0)->role(), QAccessible::Clock);
+    QCOMPARE(asked->child(1)->object(), lower);
+    QCOMPARE(asked->child(1)->role(), QAccessible::StaticText);
+    QCOMPARE(asked->child(0)->parent(), asked);
 }
 
 QTEST_MAIN(TestAccessibility)

@@ -114,11 +114,10 @@ void TestLongRuns::millionStopStartPairsLoseNothing()
         counter.Advance(static_cast<std::int64_t>(random() % 10'000'000));
 
         const auto exact = static_cast<std::uint32_t>(runningTicks * 100 / counter.frequency);
-        if (out.lastLine != zeitquell::FormatHundredths(exact) + " (Stop)")
-            QFAIL(qPrintable(QStringLiteral("pair %1: '%2', expected %3 hundredths")
-                                 .arg(pair)
-                                 .arg(QString::fromStdString(out.lastLine))
-                                 .arg(exact)));
+        if (out.lastLine != zeitquell::FormatHundredths(exact) + " (Stop)") {
+            const QString line = QString::fromStdString(out.lastLine);
+            QFAIL(qPrintable(QStringLiteral("pair %1: '%2', expected %3 hundredths").arg(pair).arg(line).arg(exact)));
+        }
     }
     QCOMPARE(out.lines, std::uint64_t(2'000'000));
 }

@@ -100,7 +100,7 @@ QMap<QString, QByteArray> Snapshot(const QString& folder, const QString& prefix 
     const QDir dir(folder);
     for (const QString& name : dir.entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System)) {
         const QString path = dir.filePath(name);
-        struct stat status { };
+        struct stat status = {};
         if (lstat(Encoded(path).constData(), &status) != 0)
             continue;
         const QString key = prefix + name;
@@ -1062,7 +1062,7 @@ void TestProtocolFile::savesOrFailsWithItsReason()
 
     const QMap<QString, QByteArray> before = Snapshot(row.dir.path());
     const auto inode = [&row](const QString& name) {
-        struct stat status { };
+        struct stat status = {};
         return stat(row.At(name).constData(), &status) == 0 ? status.st_ino : ino_t(0);
     };
     QList<ino_t> inodesBefore;

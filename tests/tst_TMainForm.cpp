@@ -458,7 +458,7 @@ void TestTMainForm::noQuitLosesASave()
         if (quit == u"Beenden") {
             Control<QAction>(main, "Beenden1")->trigger();
         } else if (quit == u"Alt+F4") {
-            QApplication::setActiveWindow(&main);
+            main.activateWindow();
             QTest::keyClick(&main, Qt::Key_F4, Qt::AltModifier);
         } else {
             main.windowHandle()->close();

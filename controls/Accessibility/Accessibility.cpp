@@ -5,6 +5,7 @@
 
 #include <QAccessibleObject>
 #include <QAccessibleWidget>
+#include <QEvent>
 #include <QTimer>
 #include <QWidget>
 
@@ -13,6 +14,14 @@
 namespace {
 
 constexpr const char* kRoleProperty = "zeitquellAccessibleRole";
+
+// Read at every question, so an interface made before its widget's role was
+// set still tells the role.
+QAccessible::Role RoleOf(const QWidget& widget, QAccessible::Role otherwise)
+{
+    const QVariant role = widget.property(kRoleProperty);
+    return role.isValid() ? QAccessible::Role(role.toInt()) : otherwise;
+}
 
 class AccessibleOutButton final : public QAccessibleWidget {
 public:
@@ -46,10 +55,12 @@ private:
 // of digits is read as words).
 class AccessiblePanel final : public QAccessibleWidget {
 public:
-    AccessiblePanel(TPanel* panel, QAccessible::Role role)
-        : QAccessibleWidget(panel, role)
+    explicit AccessiblePanel(TPanel* panel)
+        : QAccessibleWidget(panel, QAccessible::StaticText)
     {
     }
+
+    QAccessible::Role role() const override { return RoleOf(*widget(), QAccessible::StaticText); }
 
     QString text(QAccessible::Text kind) const override
     {
@@ -63,10 +74,12 @@ public:
 
 class AccessibleWindow final : public QAccessibleWidget {
 public:
-    AccessibleWindow(QWidget* window, QAccessible::Role role)
-        : QAccessibleWidget(window, role)
+    explicit AccessibleWindow(QWidget* window)
+        : QAccessibleWidget(window, QAccessible::Client)
     {
     }
+
+    QAccessible::Role role() const override { return RoleOf(*widget(), QAccessible::Client); }
 
     int childCount() const override { return int(ReadableChildren().size()); }
 
@@ -103,9 +116,39 @@ private:
     }
 };
 
-constexpr const char* kAnnouncementName = "zeitquellAnnouncement";
 // How long after the press's release an announcement is sent, in ms.
 constexpr int kAnnouncementDelayMs = 30;
+
+#if QT_VERSION >= QT_VERSION_CHECK(6, 8, 0)
+
+// Announces its window's description when the window is first activated,
+// then goes.
+class FirstActivationDescription final : public QObject {
+public:
+    explicit FirstActivationDescription(QWidget& window)
+        : QObject(&window)
+        , window_(window)
+    {
+        window.installEventFilter(this);
+    }
+
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (watched == &window_ && event->type() == QEvent::WindowActivate) {
+            AnnounceToScreenReader(window_, window_.accessibleDescription());
+            window_.removeEventFilter(this);
+            deleteLater();
+        }
+        return false;
+    }
+
+private:
+    QWidget& window_;
+};
+
+#else
+
+constexpr const char* kAnnouncementName = "zeitquellAnnouncement";
 
 // A notification that belongs to its window and is nowhere on the screen:
 // it is in no list of the window's children, so a reader's review of the
@@ -144,6 +187,8 @@ AccessibleAnnouncement* Announcement(QWidget& window)
     return static_cast<AccessibleAnnouncement*>(QAccessible::queryAccessibleInterface(object));
 }
 
+#endif
+
 QAccessibleInterface* CreateInterface(const QString&, QObject* object)
 {
     auto* widget = qobject_cast<QWidget*>(object);
@@ -151,11 +196,10 @@ QAccessibleInterface* CreateInterface(const QString&, QObject* object)
         return nullptr;
     if (auto* button = qobject_cast<TOutButton*>(widget))
         return new AccessibleOutButton(button);
-    const QVariant role = widget->property(kRoleProperty);
     if (auto* panel = qobject_cast<TPanel*>(widget))
-        return new AccessiblePanel(panel, role.isValid() ? QAccessible::Role(role.toInt()) : QAccessible::StaticText);
-    if (role.isValid() && widget->isWindow())
-        return new AccessibleWindow(widget, QAccessible::Role(role.toInt()));
+        return new AccessiblePanel(panel);
+    if (widget->isWindow() && widget->property(kRoleProperty).isValid())
+        return new AccessibleWindow(widget);
     return nullptr;
 }
 
@@ -173,17 +217,44 @@ void InstallAccessibility()
 void SetAccessibleRole(QWidget& widget, QAccessible::Role role)
 {
     widget.setProperty(kRoleProperty, int(role));
+    if (!widget.isWindow())
+        return;
+    // Qt may have asked for the window's interface before its role was set
+    // (Qt 6.8 does as soon as a window gets its title) and keeps what it got:
+    // Qt's own, which reads the window as a filler with every child in the
+    // order of making. That one goes; the next question gets the window's.
+    QAccessibleInterface* made = QAccessible::queryAccessibleInterface(&widget);
+    if (made && !dynamic_cast<AccessibleWindow*>(made))
+        QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(made));
+}
+
+void DescribeWindow(QWidget& window, const QString& description)
+{
+    window.setAccessibleDescription(description);
+#if QT_VERSION >= QT_VERSION_CHECK(6, 8, 0)
+    new FirstActivationDescription(window);
+#endif
 }
 
 void AnnounceToScreenReader(QWidget& window, const QString& words)
 {
-    AccessibleAnnouncement* announcement = Announcement(window);
     // A screen reader stops all speech at every press of a mouse button; a
     // short click's stop can reach it after words sent at the release, and
     // swallow them. Sent a little later, they come after that stop.
+#if QT_VERSION >= QT_VERSION_CHECK(6, 8, 0)
+    QTimer::singleShot(kAnnouncementDelayMs, &window, [&window, words]() {
+        QAccessibleAnnouncementEvent announcement(&window, words);
+        announcement.setPoliteness(QAccessible::AnnouncementPoliteness::Assertive);
+        QAccessible::updateAccessibility(&announcement);
+    });
+#else
+    AccessibleAnnouncement* announcement = Announcement(window);
     QTimer::singleShot(kAnnouncementDelayMs, announcement->object(), [announcement, words]() {
         announcement->words = words;
+        QAccessibleEvent named(announcement, QAccessible::NameChanged);
+        QAccessible::updateAccessibility(&named);
         QAccessibleEvent shown(announcement, QAccessible::ObjectShow);
         QAccessible::updateAccessibility(&shown);
     });
+#endif
 }

@@ -15,15 +15,24 @@ void InstallAccessibility();
 // Qt calls a plain top-level widget a "filler", and a display of the running
 // time is a clock. A window given a role lists its readable children in the
 // order they stand on the screen, top to bottom and left to right, without
-// pictures and bevels. Set it before anything asks for the widget.
+// pictures and bevels. It holds whenever it is set, also for an interface
+// Qt made before.
 void SetAccessibleRole(QWidget& widget, QAccessible::Role role);
+
+// Tells a screen reader what window is and how it is used: its description,
+// which Orca 43 reads with the window's name when the window gets the focus.
+// Orca 48 reads no description then, so where the toolkit has announcements
+// (Qt 6.8, which Orca 48 hears) the description is also announced, once,
+// when the window is first activated.
+void DescribeWindow(QWidget& window, const QString& description);
 
 // Says words to a screen reader, whatever has the focus, with nothing to
 // see: 30 ms later, so that the stop of speech the reader makes for the
-// press that led to them cannot come after them. The words are the name of
-// a notification of window's that shows. Orca 43 speaks name changes only of the focused object and
-// the program's buttons take no focus; a notification that shows it speaks
-// as "Benachrichtigung" and its name. The one place to change for a
-// toolkit with an announcement of its own (QAccessibleAnnouncementEvent,
-// Qt 6.8).
+// press that led to them cannot come after them. From Qt 6.8 on they go as
+// the toolkit's announcement of window's, which Orca 48 speaks as they
+// are. Before, there is no announcement: the words become the name of a
+// notification of window's that then shows, which Orca 43 speaks as
+// "Benachrichtigung" and its name (it speaks name changes only of the
+// focused object, and the program's buttons take no focus). The name's
+// change is told before the showing, for a reader that keeps names.
 void AnnounceToScreenReader(QWidget& window, const QString& words);

@@ -42,6 +42,13 @@ def window(app, name):
     return None
 
 
+def role_name(accessible):
+    """The role's name as at-spi2-core 2.46 gives it: 2.56 calls a push
+    button "button"."""
+    name = accessible.getRoleName()
+    return "push button" if name == "button" else name
+
+
 def live_name(accessible):
     accessible.clear_cache()
     return accessible.name

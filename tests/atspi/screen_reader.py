@@ -9,7 +9,8 @@ import sys
 import pyatspi
 from gi.repository import GLib
 
-from atspi_helpers import application, find_in, live_name, open_protocol_window, press, pump, wait_for, window
+from atspi_helpers import (application, find_in, live_name, open_protocol_window, press, pump, role_name, wait_for,
+                           window)
 
 failures = []
 heard = []      # (role, name) of every name change, in order
@@ -30,7 +31,7 @@ def on_name_changed(event):
     try:
         name = event.any_data if isinstance(event.any_data, str) else event.source.name
         cache[key(event.source)] = name
-        heard.append((event.source.getRoleName(), name))
+        heard.append((role_name(event.source), name))
     except GLib.GError:
         pass  # a widget that is gone again (the save dialog's rows)
 
@@ -43,15 +44,15 @@ app = wait_for(application, "program on the accessibility bus")
 main = wait_for(lambda: window(app, "Zeitquell 1:100"), "main window")
 
 # The main window: a frame, its children in the order they stand on screen.
-check(main.getRoleName() == "frame", f"the main window is a {main.getRoleName()}, not a frame")
-children = [(child.getRoleName(), child.name) for child in main]
+check(role_name(main) == "frame", f"the main window is a {role_name(main)}, not a frame")
+children = [(role_name(child), child.name) for child in main]
 expected = ["00:00:00,00", "keine Zwischenzeit", "Start", "Auto-Start", "Stop", "Zwischenzeit", "Reset"]
 check([name for _, name in children] == expected, f"main window children are {children}")
 display, split = main[0], main[1]
 # Qt's clock role reaches AT-SPI as "unknown"; the description says what it is.
-check(display.getRoleName() not in ("label", "filler"), f"the time display is a {display.getRoleName()}")
+check(role_name(display) not in ("label", "filler"), f"the time display is a {role_name(display)}")
 check(display.description == "Gemessene Zeit", f"the time display is described as {display.description!r}")
-buttons = {child.name: child for child in main if child.getRoleName() == "push button"}
+buttons = {child.name: child for child in main if role_name(child) == "push button"}
 check(len(buttons) == 5, f"five push buttons expected, found {sorted(buttons)}")
 for name, button in buttons.items():
     sensitive = button.getState().contains(pyatspi.STATE_SENSITIVE)
@@ -85,8 +86,8 @@ check(cache[key(display)] == live_name(display), "the second Stop did not reach 
 
 # The protocol window, opened from the time display's context menu (mouse only).
 protocol = open_protocol_window(app)
-check(protocol.getRoleName() == "frame", f"the protocol window is a {protocol.getRoleName()}, not a frame")
-children = [(child.getRoleName(), child.name) for child in protocol]
+check(role_name(protocol) == "frame", f"the protocol window is a {role_name(protocol)}, not a frame")
+children = [(role_name(child), child.name) for child in protocol]
 check(children == [("list", "Protokoll"), ("push button", "Speichern..."), ("push button", "Löschen"),
                    ("push button", "Schließen")], f"protocol window children are {children}")
 lines = [item.name for item in protocol[0]]
@@ -95,10 +96,10 @@ check("--- Start ---" in lines and "1: " + stopped not in lines, f"the protocol 
 # The save dialog is German under LC_ALL=C.UTF-8: size, type and date too.
 press(protocol[1])
 dialog = wait_for(lambda: window(app, "Protokoll speichern"), "save dialog")
-size = wait_for(lambda: find_in(dialog, lambda a: a.getRoleName() == "table cell" and a.name.endswith("Bytes")),
+size = wait_for(lambda: find_in(dialog, lambda a: role_name(a) == "table cell" and a.name.endswith("Bytes")),
                 "size in the file list")
 check(size.name == "38 Bytes", f"the size reads {size.name!r}")
-cells = [cell.name for cell in size.parent if cell.getRoleName() == "table cell"]
+cells = [cell.name for cell in size.parent if role_name(cell) == "table cell"]
 check("Einfaches Textdokument" in cells, f"the file list reads {cells}")
 check(any(re.fullmatch(r"\d\d\.\d\d\.\d\d \d\d:\d\d", cell) for cell in cells), f"no German date in {cells}")
 
@@ -116,7 +117,7 @@ check(protocol.getState().contains(pyatspi.STATE_VISIBLE), "Schließen through t
 check(sum(1 for child in app if child is not None and child.name == "Protokoll speichern") == 1,
       "Speichern... through the reader opened a second dialog")
 
-cancel = find_in(dialog, lambda a: a.getRoleName() == "push button" and a.name == "Abbrechen")
+cancel = find_in(dialog, lambda a: role_name(a) == "push button" and a.name == "Abbrechen")
 press(cancel)
 
 

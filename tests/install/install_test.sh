@@ -31,9 +31,18 @@ check_tree() {  # ROOT
         [ -f "$root/usr/$doc" ] || fail "no $doc"
     done
     desktop-file-validate "$root/usr/share/applications/$app_id.desktop" || fail "the desktop entry is not valid"
-    appstreamcli validate --no-net "$root/usr/share/metainfo/$app_id.metainfo.xml" >"$work/appstream.log" 2>&1 \
+    # The project has no web address of its own, so the metadata names no
+    # homepage (and shows no screenshot). AppStream 1.0 warns of that; 0.16
+    # knows no such check and takes no override for it.
+    appstreamcli validate --no-net "${appstream_overrides[@]}" "$root/usr/share/metainfo/$app_id.metainfo.xml" \
+        >"$work/appstream.log" 2>&1 \
         || { cat "$work/appstream.log" >&2; fail "the AppStream metadata is not valid"; }
 }
+# The project has no web address of its own, so the metadata names no
+# homepage (and shows no screenshot). AppStream 1.0 warns of that; 0.16
+# knows no such check and takes no override for it.
+appstream_overrides=()
+appstreamcli --version | grep -q 'version: 0\.' || appstream_overrides=(--override=url-homepage-missing=info)
 check_tree "$work/destdir"
 
 # The .deb: its library dependencies are read off the binary.
@@ -44,14 +53,25 @@ for library in libqt6widgets6 libqt6gui6 libqt6core6 libc6; do
     [[ "$depends" == *"$library"* ]] || fail "the package does not depend on $library: $depends"
 done
 cp "$deb" "$artifacts/"
-# The archive's own checker: no error and no warning.
-lintian --tag-display-limit 0 "$deb" >"$work/lintian.log" 2>&1 || true
-cp "$work/lintian.log" "$artifacts/lintian.txt"
-if grep -E '^[EW]: ' "$work/lintian.log" >&2; then
-    fail "lintian has errors or warnings for the package (above)"
-fi
 dpkg-deb -x "$deb" "$work/root"
 check_tree "$work/root"
+# The archive's own checker: no error and no warning. Lintian of Debian 13
+# passes AppStream 1.0's warning of the missing homepage on as
+# appstream-metadata-validation-failed (a tag Debian 12's lintian does not
+# know, so the package carries no override for it): that warning alone is
+# taken, once the package's tree holds nothing else AppStream objects to.
+lintian --tag-display-limit 0 "$deb" >"$work/lintian.log" 2>&1 || true
+cp "$work/lintian.log" "$artifacts/lintian.txt"
+problems=$(grep -E '^[EW]: ' "$work/lintian.log" || true)
+if [ ${#appstream_overrides[@]} -gt 0 ]; then
+    appstreamcli validate-tree --no-net "${appstream_overrides[@]}" "$work/root" >"$work/appstream-tree.log" 2>&1 \
+        || { cat "$work/appstream-tree.log" >&2; fail "the package's tree is not valid AppStream"; }
+    problems=$(grep -v '^W: zeitquell: appstream-metadata-validation-failed ' <<<"$problems" || true)
+fi
+if [ -n "$problems" ]; then
+    echo "$problems" >&2
+    fail "lintian has errors or warnings for the package (above)"
+fi
 
 # Started the way a desktop starts it: the desktop entry's Exec on PATH.
 start_x_server "$work"

@@ -19,14 +19,26 @@ import sys
 import time
 
 import pyatspi
+from orca import orca_platform
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "atspi"))
-from atspi_helpers import application, live_name, open_protocol_window, press, pump, wait_for, window  # noqa: E402
+from atspi_helpers import (application, live_name, open_protocol_window, press, pump, role_name, wait_for,  # noqa: E402
+                           window)
 
 spoken_file, times_file = sys.argv[1:3]
 failures = []
-# Orca's name for the announcements' role, said before each.
-PREFIX = "Benachrichtigung "
+# Orca 43 hears the program's announcements as notifications, whose role it
+# names before each; Orca 48 speaks the toolkit's announcements (Qt 6.8
+# sends them) as they are.
+ORCA_MAJOR = int(orca_platform.version.split(".")[0])
+PREFIX = "Benachrichtigung " if ORCA_MAJOR < 48 else ""
+# Orca 43 stops the speech at each press and each new announcement; Orca 48
+# stops it for neither (its speech-dispatcher backend no longer interrupts),
+# so there each announcement is heard whole, after the one before.
+QUEUED = ORCA_MAJOR >= 48
+# What the program announces at a press, a countdown's step or Löschen.
+ANNOUNCEMENT = re.compile(PREFIX + r"(Gestartet|Zurückgesetzt|Protokoll gelöscht|Start in 5 Sekunden|2"
+                          r"|.*, (Zwischenzeit \d+|gestoppt))\.?$")
 
 
 def check(condition, what):
@@ -68,6 +80,23 @@ def heard_since(count, pattern, seconds=5):
     return None
 
 
+def quiet(seconds):
+    """Waits until every utterance begun has been heard to its end, and no
+    other began for half a second (speech-dispatcher starts the next one a
+    few milliseconds after the end of the one before)."""
+    end = time.monotonic() + seconds
+    silent_since = None
+    while time.monotonic() < end:
+        if all(u[1] is not None for u in heard()):
+            silent_since = silent_since or time.monotonic()
+            if time.monotonic() - silent_since >= 0.5:
+                return True
+        else:
+            silent_since = None
+        pump(0.1)
+    return False
+
+
 def speech_length(text):
     """Seconds from the start of text's sound to the end of its last word."""
     sound = "/tmp/zeitquell-orca-length.wav"
@@ -106,7 +135,7 @@ main = wait_for(lambda: window(app, "Zeitquell 1:100"), "main window")
 check(heard_since(0, r"Zeitquell 1:100") is not None, "Orca did not name the main window when it got the focus")
 check(heard_since(0, r"Übersicht des Bildschirmlesers") is not None,
       f"nothing at start-up said how the buttons are reached: {spoken()}")
-buttons = {child.name: child for child in main if child.getRoleName() == "push button"}
+buttons = {child.name: child for child in main if role_name(child) == "push button"}
 display, split = main[0], main[1]
 
 
@@ -139,7 +168,7 @@ clicks = [click("Start")]
 check(heard_since(before, r"\bGestartet\b") is not None, "nothing heard at Start")
 
 # Three splits 2.1 s apart, then Stop: each time heard to its end before the
-# next click stops the speech.
+# next click stops the speech (Orca 43), or each heard whole in turn (Orca 48).
 timed = []  # (what, press time, the words up to the end of the time)
 for n in (1, 2, 3):
     pump(2.1 - (time.time() - clicks[-1]))
@@ -153,6 +182,9 @@ pump(0.3)
 stopped = live_name(display)
 timed.append(("Stop", clicks[-1], f"{briefly(stopped)}, gestoppt", stopped))
 pump(3.0)
+if QUEUED:
+    check(quiet(20), f"the speech did not end: {heard()[-3:]}")
+previous = 0
 for index, (what, pressed, words, shown) in enumerate(timed):
     utterance = next((u for u in heard() if u[0] > pressed and u[2].startswith(PREFIX + words)), None)
     check(utterance is not None, f"the {what} at {shown!r} was not heard as {words!r}: {spoken()[-6:]}")
@@ -160,7 +192,12 @@ for index, (what, pressed, words, shown) in enumerate(timed):
         continue
     time_words = PREFIX + words.split(",")[0]
     check(heard_up_to(utterance, time_words), f"the {what}'s time was cut off before its end: {utterance}")
-    if index + 1 < len(timed):
+    if QUEUED:
+        check(utterance[1] is not None and utterance[0] >= previous,
+              f"the {what} was not heard whole after the one before: {utterance}")
+        previous = utterance[0]
+        print(f"orca: {utterance[2]!r} began {utterance[0] - pressed:.2f} s after its click")
+    elif index + 1 < len(timed):
         ends = utterance[0] + speech_length(time_words)
         print(f"orca: {utterance[2]!r} began {utterance[0] - pressed:.2f} s after its click, its time ended"
               f" {timed[index + 1][1] - ends:.2f} s before the next")
@@ -205,6 +242,8 @@ for _ in range(30):
     click("Zwischenzeit", hold=0.01)
     pump(0.6)
 pump(1.0)
+if QUEUED:  # each split's words take longer than the 0.6 s between them
+    quiet(30 * 3.0)
 numbers = {int(m.group(1)) for u in heard() if u[0] > first_short
            for m in [re.search(r"Zwischenzeit (\d+)", u[2])] if m}
 lost = sorted(set(range(1, 31)) - numbers)
@@ -235,7 +274,7 @@ pump(0.5)
 # No time spoken as digits, and nothing per refresh: beside the program's
 # announcements, only the few things Orca says for the windows and the menu.
 said = spoken()
-announcements = [line for line in said if line.startswith(("Benachrichtigung", "notification"))]
+announcements = [line for line in said if ANNOUNCEMENT.match(line)]
 others = [line for line in said if line not in announcements]
 check(not any(re.search(r"\d\d:\d\d:\d\d", line) for line in said), "a time was spoken as digits")
 # Start, 3 splits, Stop, Reset, 3 of the countdown, Stop, Start, 30 splits, Stop, Löschen, Reset.

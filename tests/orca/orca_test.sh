@@ -68,10 +68,26 @@ CONF
 run_at_exit 'cp "$work/speech.log" "$artifacts/orca-speech-times.txt" 2>/dev/null'
 # Orca's debug log, line by line rather than in blocks, for a failure's reader.
 mkdir -p "$work/orca"
+# Orca sends a text of one character ("2" of the countdown) as a character
+# message, and speech-dispatcher 0.12's generic module, which runs the test's
+# synthesizer, hands such a message on as garbage bytes (a plain message "2"
+# arrives whole); so the test's Orca sends it as text, which a synthesizer
+# speaks alike.
 cat >"$work/orca/orca-customizations.py" <<'PY'
 import orca.debug
 if orca.debug.debugFile:
     orca.debug.debugFile.reconfigure(line_buffering=True)
+
+import orca.speechdispatcherfactory as factory
+if hasattr(factory.SpeechServer, "_send_command"):
+    _send_command = factory.SpeechServer._send_command
+
+    def _send_characters_as_text(self, command, *args, **kwargs):
+        if getattr(command, "__name__", "") == "char":
+            command = self._client.speak
+        return _send_command(self, command, *args, **kwargs)
+
+    factory.SpeechServer._send_command = _send_characters_as_text
 PY
 orca -u "$work/orca" --debug-file "$work/orca-debug.txt" --disable braille >"$work/orca.out" 2>&1 &
 # Reaped at the end, so no zombie named orca keeps the next one from starting.

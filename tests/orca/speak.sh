@@ -18,6 +18,6 @@ espeak-ng -v de -s 175 -w "$sound" "$text" 2>/dev/null
 # 22050 samples a second of 16 bits, after a 44-byte header; the time the
 # rendering took is already part of it.
 left=$(awk -v bytes="$(stat -c %s "$sound")" -v began="$began" -v now="$(date +%s.%N)" \
-    'BEGIN { left = (bytes - 44) / 44100 - (now - began); printf "%.3f", left > 0 ? left : 0 }')
+    'BEGIN { left = (bytes - 44) / 44100 - (now - began); printf "%.3f", (left > 0 ? left : 0) }')
 sleep "$left"
 printf 'END %s %s\n' "$(date +%s.%N)" "$text" >>"$log"

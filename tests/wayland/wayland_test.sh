@@ -24,10 +24,10 @@ wait_until 10 test -S "$XDG_RUNTIME_DIR/$socket" || fail "weston did not start"
 WAYLAND_DEBUG=1 QT_QPA_PLATFORM=wayland WAYLAND_DISPLAY="$socket" "$program" 2>"$work/app.log" &
 app_pid=$!
 mapped() {
-    grep -q 'xdg_toplevel@[0-9]*\.set_app_id("de\.zeitquell\.Zeitquell")' "$work/app.log" \
-        && grep -q 'xdg_toplevel@[0-9]*\.set_title("Zeitquell 1:100")' "$work/app.log" \
-        && grep -q 'xdg_surface@[0-9]*\.ack_configure' "$work/app.log" \
-        && grep -q 'wl_surface@[0-9]*\.attach(wl_buffer@' "$work/app.log"
+    grep -q 'xdg_toplevel[@#][0-9]*\.set_app_id("de\.zeitquell\.Zeitquell")' "$work/app.log" \
+        && grep -q 'xdg_toplevel[@#][0-9]*\.set_title("Zeitquell 1:100")' "$work/app.log" \
+        && grep -q 'xdg_surface[@#][0-9]*\.ack_configure' "$work/app.log" \
+        && grep -q 'wl_surface[@#][0-9]*\.attach(wl_buffer[@#]' "$work/app.log"
 }
 wait_until 10 mapped || { ended "$app_pid" && fail "the program ended under Wayland"
     fail "the program mapped no window with its application id under Wayland"; }

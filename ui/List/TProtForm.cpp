@@ -49,10 +49,10 @@ TProtForm::TProtForm(QWidget* parent, ProtocolSaving::Saver saver)
     , model_(new ProtocolModel(this))
     , saving_(new ProtocolSaving(std::move(saver), this))
 {
+    SetAccessibleRole(*this, QAccessible::Window);
     setWindowTitle(kProgramTitle + QStringLiteral(" Protokoll"));
     setFont(zeitquell::look::SansFont(11));
     resize(215, 215);
-    SetAccessibleRole(*this, QAccessible::Window);
 
     Save = Designed(MakeButton(QStringLiteral("Speichern..."), this), "Save");
     Delete = Designed(MakeButton(QStringLiteral("Löschen"), this), "Delete");

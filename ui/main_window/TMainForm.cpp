@@ -59,16 +59,15 @@ TMainForm::TMainForm(zeitquell::CounterSource& counter, zeitquell::EventClock& e
     , clock_(counter)
     , logic_(clock_, *this)
 {
+    SetAccessibleRole(*this, QAccessible::Window);
     setWindowTitle(kProgramTitle);
     setWindowIcon(ProgramIcon());
     setFont(zeitquell::look::SansFont(11));
     setFixedSize(427, 363);
     setWindowFlag(Qt::WindowMaximizeButtonHint, false);
-    SetAccessibleRole(*this, QAccessible::Window);
     // Said when the window gets the focus: what it is, and the way to its
     // buttons, which take no focus.
-    setAccessibleDescription(
-        QStringLiteral("Stoppuhr; ihre Knöpfe drücken Sie in der Übersicht des Bildschirmlesers."));
+    DescribeWindow(*this, QStringLiteral("Stoppuhr; ihre Knöpfe drücken Sie in der Übersicht des Bildschirmlesers."));
 
     // Pictures and bevels first: the panels and buttons lie above them.
     Background = Designed(new TImage(zeitquell::pictures::Texture(), this), "Background");
