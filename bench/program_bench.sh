@@ -25,7 +25,7 @@ cd "$(dirname "$0")/.."
 runs=${1:-3}
 seconds=${2:-20}
 launches=${3:-15}
-build=build/test
+build=${ZEITQUELL_BENCH_BUILD:-build/test}  # the build to measure (build/test, made by ./test)
 program=$build/app/zeitquell
 floor=$build/bench/zeitquell_floor
 for tool in "$program" "$floor" "$build/bench/xprobe" "$build/bench/bench_freshness"; do
