@@ -110,12 +110,23 @@ open_save_dialog() {  # PROTOCOL_WINDOW
     sleep 0.3
 }
 
-# The name typed into the focused save dialog, and accepted.
+# The name typed into the focused save dialog, and accepted. The dialog's
+# completer can open its list late (a loaded machine, the sanitizer build)
+# and take the Return itself: then a second Return accepts the name, as a
+# user presses it again. For new names only: a Return would answer the
+# question before a file is replaced.
 save_as() {  # DIALOG PATH
     xdotool windowfocus --sync "$1"
     xdotool type --delay 20 "$2"
     sleep 0.3
     xdotool key Return
+    if ! wait_until 3 dialog_closed "$1"; then
+        xdotool key Return
+    fi
+}
+
+dialog_closed() {  # WINDOW
+    ! xdotool search --onlyvisible --name '^Protokoll speichern$' 2>/dev/null | grep -qx "$1"
 }
 
 wait_for_file() {  # FILE MESSAGE: fails with MESSAGE unless FILE appears, not empty
