@@ -1,5 +1,6 @@
 #include "Look.h"
 
+#include <QFile>
 #include <QImageReader>
 #include <QPainter>
 #include <QRect>
@@ -58,6 +59,21 @@ QImage ReadPicture(const QString& path)
 
 QSize PictureSize(const QString& path)
 {
+    // A PNG names its size in its first chunk. Read there, it spares Qt's
+    // image reader, which first reads the metadata of every image plugin
+    // installed: a few milliseconds before the window maps.
+    QFile file(path);
+    if (file.open(QIODevice::ReadOnly)) {
+        const QByteArray head = file.read(24);
+        if (head.size() == 24 && head.startsWith(QByteArrayView("\x89PNG\r\n\x1a\n", 8))
+            && head.mid(12, 4) == QByteArrayView("IHDR")) {
+            const auto number = [&head](int at) {
+                return int((uint(uchar(head[at])) << 24) | (uint(uchar(head[at + 1])) << 16)
+                    | (uint(uchar(head[at + 2])) << 8) | uint(uchar(head[at + 3])));
+            };
+            return QSize(number(16), number(20));
+        }
+    }
     QImageReader reader;
     PreparePictureReader(reader, path);
     return reader.size();

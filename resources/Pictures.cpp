@@ -12,9 +12,9 @@ QString Info()
     return QStringLiteral(":/zeitquell/info.png");
 }
 
-QString WindowIcon(int size)
+QString WindowIconPixels(int size)
 {
-    return QStringLiteral(":/zeitquell/icon%1.png").arg(size);
+    return QStringLiteral(":/zeitquell/icon%1.argb").arg(size);
 }
 
 QList<int> WindowIconSizes()

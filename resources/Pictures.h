@@ -11,8 +11,9 @@ namespace zeitquell::pictures {
 QString Texture();
 // The time and title beside the info box's text.
 QString Info();
-// The window icon at one of WindowIconSizes().
-QString WindowIcon(int size);
+// The window icon at one of WindowIconSizes(), as pixels of size x size,
+// premultiplied ARGB of 32 bits each, row after row.
+QString WindowIconPixels(int size);
 // The sizes a window carries its icon in, smallest first.
 QList<int> WindowIconSizes();
 

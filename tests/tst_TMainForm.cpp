@@ -7,6 +7,7 @@
 #include "controls/TOutButton/TOutButton.h"
 #include "controls/TPanel/TPanel.h"
 #include "ui/List/ProtocolModel.h"
+#include "ui/ProgramIcon.h"
 #include "ui/ProgramWindows.h"
 
 #include <QAction>
@@ -41,6 +42,7 @@ private Q_SLOTS:
     void init();
     void cleanup();
     void design();
+    void windowIconIsTheArtwork();
     void clickRunsOperationAndLeavesButtonsFlat_data();
     void clickRunsOperationAndLeavesButtonsFlat();
     void timersDriveDisplayAndCountdown();
@@ -548,6 +550,18 @@ void TestTMainForm::missingCounterShowsMessageAndEndsLoop()
     program.main.show();
     LoopGuard guard;
     QCOMPARE(QCoreApplication::exec(), 0);
+}
+
+void TestTMainForm::windowIconIsTheArtwork()
+{
+    const QIcon icon = ProgramIcon();
+    QCOMPARE(icon.availableSizes(), (QList<QSize> { { 32, 32 }, { 48, 48 }, { 64, 64 } }));
+    for (int size : { 32, 48, 64 }) {
+        const QImage drawn(QStringLiteral(QT_TESTCASE_SOURCEDIR "/../resources/icon%1.png").arg(size));
+        QVERIFY(!drawn.isNull());
+        const QImage shown = icon.pixmap(QSize(size, size)).toImage();
+        QCOMPARE(shown.convertToFormat(QImage::Format_ARGB32), drawn.convertToFormat(QImage::Format_ARGB32));
+    }
 }
 
 QTEST_MAIN(TestTMainForm)

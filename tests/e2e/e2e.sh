@@ -38,11 +38,8 @@ xdotool windowfocus --sync "$dialog"
 # read /proc/kmsg to learn its type. It must still take the real name after.
 xdotool type --delay 20 "/proc/"
 sleep 1.0
-xdotool key ctrl+a
-xdotool type --delay 20 "$work/saved/protokoll"
-sleep 0.3
 import -window "$dialog" "$artifacts/save-dialog.png"
-xdotool key Return
+save_as "$dialog" "$work/saved/protokoll"
 saved="$work/saved/protokoll.txt"
 wait_for_file "$saved" "no protocol file was saved (see save-dialog.png)"
 

@@ -110,19 +110,23 @@ open_save_dialog() {  # PROTOCOL_WINDOW
     sleep 0.3
 }
 
-# The name typed into the focused save dialog, and accepted. The dialog's
-# completer can open its list late (a loaded machine, the sanitizer build)
-# and take the Return itself: then a second Return accepts the name, as a
-# user presses it again. For new names only: a Return would answer the
-# question before a file is replaced.
+# The name typed into the focused save dialog over whatever its name field
+# holds, and accepted. On a loaded machine or in the sanitizer build the
+# dialog can be busy (its completer listing a folder) while the keys come,
+# and the completer's list can take keys or the Return itself: then the name
+# is typed again and accepted again, as a user does when the dialog stays.
+# For new names only: a Return would answer the question before a file is
+# replaced.
 save_as() {  # DIALOG PATH
-    xdotool windowfocus --sync "$1"
-    xdotool type --delay 20 "$2"
-    sleep 0.3
-    xdotool key Return
-    if ! wait_until 3 dialog_closed "$1"; then
+    local try
+    for try in 1 2 3; do
+        xdotool windowfocus --sync "$1"
+        xdotool key ctrl+a
+        xdotool type --delay 20 "$2"
+        sleep 0.3
         xdotool key Return
-    fi
+        wait_until $((try * 3)) dialog_closed "$1" && return 0
+    done
 }
 
 dialog_closed() {  # WINDOW
