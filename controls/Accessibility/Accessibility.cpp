@@ -238,9 +238,9 @@ void DescribeWindow(QWidget& window, const QString& description)
 
 void AnnounceToScreenReader(QWidget& window, const QString& words)
 {
-    // A screen reader stops all speech at every press of a mouse button; a
-    // short click's stop can reach it after words sent at the release, and
-    // swallow them. Sent a little later, they come after that stop.
+    // Orca 43 stops all speech at every press of a mouse button; a short
+    // click's stop can reach it after words sent at the release, and swallow
+    // them. Sent a little later, they come after that stop.
 #if QT_VERSION >= QT_VERSION_CHECK(6, 8, 0)
     QTimer::singleShot(kAnnouncementDelayMs, &window, [&window, words]() {
         QAccessibleAnnouncementEvent announcement(&window, words);
