@@ -255,7 +255,15 @@ pump(1.0)
 # while a row of the list has the focus; the list goes on speaking.
 protocol = open_protocol_window(app)
 pump(0.7)
-subprocess.run(["xdotool", "key", "Down"], check=True)  # a row has the focus
+# A row has the focus: the first Down can land on the list itself (its
+# current row not yet set), and Orca then names the list, not a row.
+ROW = r"---|\bZwischenzeit \d+:|\bStopp:|Autostart|Leerzeile"
+for _ in range(3):
+    count = len(spoken())
+    subprocess.run(["xdotool", "key", "Down"], check=True)
+    if heard_since(count, ROW, seconds=2) is not None:
+        break
+check(heard_since(count, ROW, seconds=0.1) is not None, f"Down in the list reached no row: {spoken()[-4:]}")
 pump(0.7)
 count = len(spoken())
 press(protocol[2])  # Löschen, as flat review presses it
