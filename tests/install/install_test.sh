@@ -31,9 +31,6 @@ check_tree() {  # ROOT
         [ -f "$root/usr/$doc" ] || fail "no $doc"
     done
     desktop-file-validate "$root/usr/share/applications/$app_id.desktop" || fail "the desktop entry is not valid"
-    # The project has no web address of its own, so the metadata names no
-    # homepage (and shows no screenshot). AppStream 1.0 warns of that; 0.16
-    # knows no such check and takes no override for it.
     appstreamcli validate --no-net "${appstream_overrides[@]}" "$root/usr/share/metainfo/$app_id.metainfo.xml" \
         >"$work/appstream.log" 2>&1 \
         || { cat "$work/appstream.log" >&2; fail "the AppStream metadata is not valid"; }
