@@ -26,7 +26,18 @@ inline constexpr std::int64_t kServerClockWrap = (std::int64_t(1) << 32) * 1'000
 // no sense on that clock, and the handler's own moment is the best there is.
 std::int64_t PressAge(std::int64_t eventClockNow, std::uint64_t stamp, std::int64_t serverOffset = 0);
 
-// The same, reading the event clock now; 0 when it does not answer.
-std::int64_t PressAge(EventClock& eventClock, std::uint64_t stamp, std::int64_t serverOffset = 0);
+// How long before eventClockNow the press of a click happened, its handler
+// running at the release. The press's stamp is taken as PressAge takes it.
+// Where it makes no sense on the server's clock, but the press and the
+// release carry stamps of one clock of their own (a compositor that stamps
+// with the wall clock, say), the release is taken to be now and the press
+// the time between the two stamps before it. 0 when neither tells.
+std::int64_t ClickPressAge(
+    std::int64_t eventClockNow, std::uint64_t pressStamp, std::uint64_t releaseStamp, std::int64_t serverOffset = 0);
+
+// The same, reading the event clock now; the time between the stamps still
+// counts when the clock does not answer.
+std::int64_t ClickPressAge(
+    EventClock& eventClock, std::uint64_t pressStamp, std::uint64_t releaseStamp, std::int64_t serverOffset = 0);
 
 }  // namespace zeitquell

@@ -23,6 +23,8 @@ class TestPressAge : public QObject {
 private Q_SLOTS:
     void agesOfStamps_data();
     void agesOfStamps();
+    void clickPressAges_data();
+    void clickPressAges();
     void silentEventClockMeansNow();
     void kernelEventClockIsTheServersClock();
 };
@@ -87,7 +89,42 @@ void TestPressAge::agesOfStamps()
     // The same through a clock read in the handler.
     FakeCounter clock;
     clock.eventClockOffset = now;
-    QCOMPARE(qint64(zeitquell::PressAge(clock, stamp, offset)), age);
+    QCOMPARE(qint64(zeitquell::ClickPressAge(clock, stamp, 0, offset)), age);
+}
+
+void TestPressAge::clickPressAges_data()
+{
+    QTest::addColumn<quint64>("press");
+    QTest::addColumn<quint64>("release");
+    QTest::addColumn<qint64>("age");
+
+    // The event clock stands at an hour, the server's with it.
+    const quint64 hourStamp = 3'600'000;
+    QTest::addRow("a press on the server's clock counts by itself")
+        << hourStamp - 300 << hourStamp - 1 << 300 * kMillisecond;
+    QTest::addRow("so does one whose release stamp makes no sense")
+        << hourStamp - 300 << hourStamp + 7'000'000 << 300 * kMillisecond;
+    // A compositor that stamps with the wall clock's milliseconds, cut to
+    // 32 bits: far from the server's clock, but the two stamps still tell
+    // how long the button was down.
+    const quint64 wallClockStamp = 1'797'500'000'000ull % quint64(kWrap);
+    QTest::addRow("wall-clock stamps, held 300 ms") << wallClockStamp << wallClockStamp + 300 << 300 * kMillisecond;
+    QTest::addRow("wall-clock stamps, a quick click") << wallClockStamp << wallClockStamp << qint64(0);
+    QTest::addRow("wall-clock stamps across their wrap") << quint64(kWrap - 100) << quint64(200) << 300 * kMillisecond;
+    QTest::addRow("held to the bound") << wallClockStamp << wallClockStamp + 10'000 << 10'000 * kMillisecond;
+    QTest::addRow("held beyond the bound") << wallClockStamp << wallClockStamp + 10'001 << qint64(0);
+    QTest::addRow("a release before its press") << wallClockStamp << wallClockStamp - 5 << qint64(0);
+    QTest::addRow("no release stamp") << wallClockStamp << quint64(0) << qint64(0);
+    QTest::addRow("no press stamp") << quint64(0) << wallClockStamp << qint64(0);
+}
+
+void TestPressAge::clickPressAges()
+{
+    QFETCH(quint64, press);
+    QFETCH(quint64, release);
+    QFETCH(qint64, age);
+    const qint64 hour = 3'600'000 * kMillisecond;
+    QCOMPARE(qint64(zeitquell::ClickPressAge(hour, press, release)), age);
 }
 
 void TestPressAge::silentEventClockMeansNow()
@@ -95,7 +132,9 @@ void TestPressAge::silentEventClockMeansNow()
     struct Silent final : zeitquell::EventClock {
         bool QueryNanoseconds(std::int64_t&) override { return false; }
     } silent;
-    QCOMPARE(zeitquell::PressAge(silent, 123), qint64(0));
+    QCOMPARE(zeitquell::ClickPressAge(silent, 123, 0), qint64(0));
+    // What the stamps tell among themselves needs no clock.
+    QCOMPARE(zeitquell::ClickPressAge(silent, 100, 400), 300 * kMillisecond);
 }
 
 void TestPressAge::kernelEventClockIsTheServersClock()
@@ -106,7 +145,7 @@ void TestPressAge::kernelEventClockIsTheServersClock()
     QCOMPARE(clock_gettime(CLOCK_MONOTONIC, &monotonic), 0);
     const auto stamp = static_cast<quint64>(monotonic.tv_sec * 1000 + monotonic.tv_nsec / kMillisecond) - 3;
     zeitquell::KernelEventClock clock;
-    const qint64 age = zeitquell::PressAge(clock, stamp);
+    const qint64 age = zeitquell::ClickPressAge(clock, stamp, 0);
     QVERIFY2(age >= 3 * kMillisecond && age < 1000 * kMillisecond, qPrintable(QString::number(age)));
 }
 

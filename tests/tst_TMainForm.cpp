@@ -47,6 +47,7 @@ private Q_SLOTS:
     void clickRunsOperationAndLeavesButtonsFlat();
     void timersDriveDisplayAndCountdown();
     void doubleClickTakesTwoSplits();
+    void recordsTheMomentTheButtonWentDown_data();
     void recordsTheMomentTheButtonWentDown();
     void doubleClickOnInfoOkStaysInTheBox();
     void tripleClickOnInfoOkLeavesTheWatchRunning();
@@ -200,17 +201,28 @@ void TestTMainForm::doubleClickTakesTwoSplits()
         QVERIFY(!button->MouseInside());
 }
 
+void TestTMainForm::recordsTheMomentTheButtonWentDown_data()
+{
+    // Where the display server's stamps stand against its clock: on it, or
+    // on a clock of their own (a compositor stamping with the wall clock).
+    QTest::addColumn<qint64>("stampsOffset");  // milliseconds
+    QTest::addRow("stamps of the server's clock") << qint64(0);
+    QTest::addRow("stamps of another clock") << qint64(1'234'567'890);
+}
+
 void TestTMainForm::recordsTheMomentTheButtonWentDown()
 {
     // Each press carries the display server's stamp; its handler runs at
     // the release, held 300 ms, or half a second late on a busy machine.
+    QFETCH(qint64, stampsOffset);
     TMainForm& main = program_->main;
-    const auto press = [this](TOutButton* button, std::int64_t heldHundredths) {
+    const auto stampNow = [this, stampsOffset]() { return quint64(quint32(counter_->StampAgo(0) + stampsOffset)); };
+    const auto press = [this, stampNow](TOutButton* button, std::int64_t heldHundredths) {
         const QPoint at = button->rect().center();
         mouse::Move(button, at);
-        mouse::Press(button, at, Qt::LeftButton, counter_->StampAgo(0));
+        mouse::Press(button, at, Qt::LeftButton, stampNow());
         counter_->AdvanceHundredths(heldHundredths);
-        mouse::Release(button, at, Qt::LeftButton, counter_->StampAgo(0));
+        mouse::Release(button, at, Qt::LeftButton, stampNow());
     };
     press(Control<TOutButton>(main, "Start"), 20);
     QTRY_COMPARE(Control<TPanel>(main, "TimePanel")->Text(), QStringLiteral("00:00:00,20"));  // counted from the press

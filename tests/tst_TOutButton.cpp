@@ -58,7 +58,7 @@ private Q_SLOTS:
     void disabledIsFlatAndGrey();
     void presses_data();
     void presses();
-    void clickCarriesItsPressStamp();
+    void clickCarriesItsStamps();
     void doublePressIsTwoClicks();
     void doubleClickBegunElsewhereIsNoPress_data();
     void doubleClickBegunElsewhereIsNoPress();
@@ -222,9 +222,9 @@ void TestTOutButton::presses()
     QCOMPARE(ups.count(), 1);
 }
 
-void TestTOutButton::clickCarriesItsPressStamp()
+void TestTOutButton::clickCarriesItsStamps()
 {
-    // Held 300 ms: the click comes at the release, with the press's time.
+    // Held 300 ms: the click comes at the release, with both stamps.
     QSignalSpy clicked(button_, &TOutButton::Click);
     const QPoint at(50, 20);
     mouse::Move(button_, at);
@@ -233,11 +233,13 @@ void TestTOutButton::clickCarriesItsPressStamp()
     mouse::Release(button_, at, Qt::LeftButton, 1'000'300);
     QCOMPARE(clicked.count(), 1);
     QCOMPARE(clicked.at(0).at(0).toULongLong(), 1'000'000u);
+    QCOMPARE(clicked.at(0).at(1).toULongLong(), 1'000'300u);
 
-    // A reader's press action has no stamp.
+    // A reader's press action has no stamps.
     button_->PerformClick();
     QTRY_COMPARE(clicked.count(), 2);
     QCOMPARE(clicked.at(1).at(0).toULongLong(), 0u);
+    QCOMPARE(clicked.at(1).at(1).toULongLong(), 0u);
 }
 
 void TestTOutButton::doublePressIsTwoClicks()

@@ -127,7 +127,7 @@ void TOutButton::PerformClick()
         this,
         [this]() {
             if (isEnabled() && !blockedByModal_)
-                Q_EMIT Click(0);
+                Q_EMIT Click(0, 0);
         },
         Qt::QueuedConnection);
 }
@@ -212,7 +212,7 @@ void TOutButton::mouseReleaseEvent(QMouseEvent* event)
         const bool click = clickPending_ && rect().contains(position);
         clickPending_ = false;
         if (click)
-            Q_EMIT Click(pressStamp_);
+            Q_EMIT Click(pressStamp_, event->timestamp());
     }
     // The window's mouse-up handler runs while FPressed is still set.
     Q_EMIT MouseUp(event->button(), event->modifiers(), position);

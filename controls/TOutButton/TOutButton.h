@@ -36,11 +36,12 @@ public:
     bool BlockedByModal() const { return blockedByModal_; }
 
 Q_SIGNALS:
-    // pressStamp is the timestamp of the press that began the click (the
-    // display server's milliseconds, QInputEvent::timestamp), so a handler
-    // can take the moment the button went down rather than its release;
-    // 0 when there is none.
-    void Click(quint64 pressStamp);
+    // pressStamp is the timestamp of the press that began the click and
+    // releaseStamp that of the release that ended it (the display server's
+    // milliseconds, QInputEvent::timestamp), so a handler can take the
+    // moment the button went down rather than its release; 0 when there is
+    // none.
+    void Click(quint64 pressStamp, quint64 releaseStamp);
     void MouseDown(Qt::MouseButton button, Qt::KeyboardModifiers modifiers, QPoint position);
     void MouseUp(Qt::MouseButton button, Qt::KeyboardModifiers modifiers, QPoint position);
     void MouseMove(Qt::KeyboardModifiers modifiers, QPoint position);

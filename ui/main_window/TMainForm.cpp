@@ -150,22 +150,22 @@ void TMainForm::FormCreate()
     QMetaObject::invokeMethod(QCoreApplication::instance(), &QCoreApplication::quit, Qt::QueuedConnection);
 }
 
-std::int64_t TMainForm::AgeOfPress(quint64 pressStamp)
+std::int64_t TMainForm::AgeOfPress(quint64 pressStamp, quint64 releaseStamp)
 {
     // Read just before the operation reads the counter: the age is taken
     // off the counter's reading of the same instant.
-    return zeitquell::PressAge(eventClock_, pressStamp, serverClock_->Offset());
+    return zeitquell::ClickPressAge(eventClock_, pressStamp, releaseStamp, serverClock_->Offset());
 }
 
-void TMainForm::StartClick(quint64 pressStamp)
+void TMainForm::StartClick(quint64 pressStamp, quint64 releaseStamp)
 {
-    logic_.Start(AgeOfPress(pressStamp));
+    logic_.Start(AgeOfPress(pressStamp, releaseStamp));
     TimePanel->Announce();
 }
 
-void TMainForm::StopClick(quint64 pressStamp)
+void TMainForm::StopClick(quint64 pressStamp, quint64 releaseStamp)
 {
-    logic_.Stop(AgeOfPress(pressStamp));
+    logic_.Stop(AgeOfPress(pressStamp, releaseStamp));
     TimePanel->Announce();
 }
 
@@ -175,9 +175,9 @@ void TMainForm::ResetClick()
     TimePanel->Announce();
 }
 
-void TMainForm::ShotClick(quint64 pressStamp)
+void TMainForm::ShotClick(quint64 pressStamp, quint64 releaseStamp)
 {
-    logic_.Split(AgeOfPress(pressStamp));
+    logic_.Split(AgeOfPress(pressStamp, releaseStamp));
     TimePanel->Announce();
 }
 

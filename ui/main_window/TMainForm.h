@@ -57,12 +57,12 @@ protected:
 private:
     // The design's handlers, each wired to its control in the constructor.
     void FormCreate();
-    // pressStamp: the press's event timestamp (TOutButton::Click); the
+    // The stamps of the click's press and release (TOutButton::Click); the
     // operation takes the moment the button went down. 0: now.
-    void StartClick(quint64 pressStamp = 0);
-    void StopClick(quint64 pressStamp = 0);
+    void StartClick(quint64 pressStamp = 0, quint64 releaseStamp = 0);
+    void StopClick(quint64 pressStamp = 0, quint64 releaseStamp = 0);
     void ResetClick();
-    void ShotClick(quint64 pressStamp = 0);
+    void ShotClick(quint64 pressStamp = 0, quint64 releaseStamp = 0);
     void AutorunClick();
     void Timer1Timer();
     void AutorunTimerTimer();
@@ -78,7 +78,7 @@ private:
     void AppendProtocolLine(const zeitquell::ProtocolLine& line) override;
     void Announce(const std::string& words) override;
 
-    std::int64_t AgeOfPress(quint64 pressStamp);
+    std::int64_t AgeOfPress(quint64 pressStamp, quint64 releaseStamp);
 
     // The window's design, by its names (each also the control's objectName).
     TPanel* TimePanel = nullptr;
