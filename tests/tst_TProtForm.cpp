@@ -416,7 +416,9 @@ void TestTProtForm::movesToCornerOnEveryShowKeepingSize()
     form_->move(300, 200);
     form_->show();
     QVERIFY(QTest::qWaitForWindowExposed(form_));
-    QCOMPARE(form_->pos(), corner);
+    // The window system moves it, as a window manager does.
+    QTRY_COMPARE(form_->pos(), corner);
+    QCOMPARE(form_->frameGeometry().size(), QSize(215, 215));
 
     form_->move(250, 150);
     form_->resize(320, 280);

@@ -11,7 +11,8 @@ class TOutButton;
 // The program's title: the main window's, the task bar's, the messages'.
 inline const QString kProgramTitle = QStringLiteral("Zeitquell 1:100");
 
-// Puts a window in the middle of the primary screen; call before its first show.
+// Puts a window in the middle of the primary screen, and at each showing
+// its frame in the middle; call before its first showing.
 void CentreOnScreen(QWidget& window);
 
 // A control of a window's design, known by its design name: the window

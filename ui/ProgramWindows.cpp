@@ -6,7 +6,9 @@ ProgramWindows::ProgramWindows(
     zeitquell::CounterSource& counter, zeitquell::EventClock& eventClock, ProtocolSaving::Saver saver)
     : main(counter, eventClock)
     , protocol(nullptr, std::move(saver))
-    , info(counter)
+    // The box belongs to the window it blocks: a compositor keeps it above
+    // that window, not wherever it likes.
+    , info(counter, &main)
 {
     // Direct: each line is in the store before the next one is written.
     QObject::connect(&main, &TMainForm::ProtocolLineWritten, &protocol, &TProtForm::AppendLine, Qt::DirectConnection);

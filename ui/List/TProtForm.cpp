@@ -9,6 +9,7 @@
 #include "controls/TOutButton/TOutButton.h"
 #include "core/ProtocolFile.h"
 #include "ui/FormSupport.h"
+#include "ui/WindowFrame.h"
 
 #include <QAccessible>
 #include <QApplication>
@@ -32,6 +33,8 @@ namespace {
 // one would just flicker.
 constexpr int kShowProgressAfterMs = 500;
 constexpr int kProgressTickMs = 100;
+// Frame and all, as it first opens.
+constexpr QSize kOuterSize(215, 215);
 // How long "Gespeichert in ..." stays.
 constexpr int kSavedNoticeMs = 5000;
 
@@ -52,7 +55,7 @@ TProtForm::TProtForm(QWidget* parent, ProtocolSaving::Saver saver)
     SetAccessibleRole(*this, QAccessible::Window);
     setWindowTitle(kProgramTitle + QStringLiteral(" Protokoll"));
     setFont(zeitquell::look::SansFont(11));
-    resize(215, 215);
+    resize(kOuterSize);
 
     Save = Designed(MakeButton(QStringLiteral("Speichern..."), this), "Save");
     Delete = Designed(MakeButton(QStringLiteral("Löschen"), this), "Delete");
@@ -147,8 +150,15 @@ void TProtForm::ShowOrRaise()
 
 void TProtForm::FormShow()
 {
-    // Back to the corner every time it opens; the size stays as the user left it.
-    move(screen()->geometry().topLeft());
+    // Back to the corner every time it opens, its frame's corner where it
+    // has one; the size stays as the user left it, but for its first
+    // showing, when it is given its outer size, frame and all.
+    const bool first = !std::exchange(sizedByFrame_, true);
+    WithFrame(*this, [this, first](const QMargins& frame) {
+        if (first)
+            resize(kOuterSize.shrunkBy(frame));
+        PlaceFrame(*this, screen()->geometry().topLeft());
+    });
 }
 
 void TProtForm::MakeSaveStatus()

@@ -104,6 +104,8 @@ private:
     QTimer* saveStatusHider_ = nullptr;
     QElapsedTimer saveStarted_;
     bool closeHeld_ = false;
+    // Given its outer size at its first showing, when its frame is known.
+    bool sizedByFrame_ = false;
     // The save dialog's icons and types; it does not own them.
     std::unique_ptr<FileTypesByName> fileTypes_;
 };

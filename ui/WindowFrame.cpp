@@ -1,0 +1,192 @@
+#include "WindowFrame.h"
+
+#include <QEvent>
+#include <QGuiApplication>
+#include <QWidget>
+#include <QWindow>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <optional>
+#include <thread>
+
+#include <xcb/xcb.h>
+
+namespace {
+
+// How long a window waits for the manager to say what frame it will draw:
+// managers answer within a round trip or two; one that does not answer at
+// all costs this once per showing, and the window is placed without it.
+constexpr auto kFrameAnswerWait = std::chrono::milliseconds(150);
+constexpr auto kFramePollPeriod = std::chrono::milliseconds(1);
+
+struct FreeReply {
+    void operator()(void* reply) const { std::free(reply); }
+};
+template <typename Reply>
+using ReplyPtr = std::unique_ptr<Reply, FreeReply>;
+
+xcb_connection_t* X11Connection()
+{
+    auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+    return x11 ? x11->connection() : nullptr;
+}
+
+xcb_atom_t Atom(xcb_connection_t* connection, const char* name)
+{
+    const ReplyPtr<xcb_intern_atom_reply_t> reply(xcb_intern_atom_reply(
+        connection, xcb_intern_atom(connection, 0, static_cast<std::uint16_t>(std::strlen(name)), name), nullptr));
+    return reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
+}
+
+xcb_window_t RootOf(xcb_connection_t* connection, xcb_window_t window)
+{
+    const ReplyPtr<xcb_query_tree_reply_t> reply(
+        xcb_query_tree_reply(connection, xcb_query_tree(connection, window), nullptr));
+    return reply ? reply->root : xcb_window_t(XCB_WINDOW_NONE);
+}
+
+// Whether the running manager says it does what atom names (_NET_SUPPORTED).
+bool ManagerSupports(xcb_connection_t* connection, xcb_window_t root, xcb_atom_t atom)
+{
+    const ReplyPtr<xcb_get_property_reply_t> reply(xcb_get_property_reply(connection,
+        xcb_get_property(connection, 0, root, Atom(connection, "_NET_SUPPORTED"), XCB_ATOM_ATOM, 0, 4096), nullptr));
+    if (!reply || reply->format != 32)
+        return false;
+    const auto* atoms = static_cast<const xcb_atom_t*>(xcb_get_property_value(reply.get()));
+    const int count = xcb_get_property_value_length(reply.get()) / int(sizeof(xcb_atom_t));
+    return std::find(atoms, atoms + count, atom) != atoms + count;
+}
+
+// _NET_FRAME_EXTENTS: left, right, top, bottom.
+std::optional<QMargins> FrameExtents(xcb_connection_t* connection, xcb_window_t window, xcb_atom_t extents)
+{
+    const ReplyPtr<xcb_get_property_reply_t> reply(xcb_get_property_reply(
+        connection, xcb_get_property(connection, 0, window, extents, XCB_ATOM_CARDINAL, 0, 4), nullptr));
+    if (!reply || reply->format != 32 || xcb_get_property_value_length(reply.get()) != 4 * 4)
+        return std::nullopt;
+    const auto* sides = static_cast<const std::uint32_t*>(xcb_get_property_value(reply.get()));
+    return QMargins(int(sides[0]), int(sides[2]), int(sides[1]), int(sides[3]));
+}
+
+// The frame the manager has drawn or, before the first mapping, says it
+// will draw when asked.
+std::optional<QMargins> X11FrameMargins(xcb_connection_t* connection, xcb_window_t window, bool ask)
+{
+    const xcb_atom_t extents = Atom(connection, "_NET_FRAME_EXTENTS");
+    if (extents == XCB_ATOM_NONE)
+        return std::nullopt;
+    if (auto known = FrameExtents(connection, window, extents); known || !ask)
+        return known;
+    const xcb_window_t root = RootOf(connection, window);
+    const xcb_atom_t request = Atom(connection, "_NET_REQUEST_FRAME_EXTENTS");
+    if (root == XCB_WINDOW_NONE || request == XCB_ATOM_NONE || !ManagerSupports(connection, root, request))
+        return std::nullopt;
+
+    xcb_client_message_event_t message {};
+    message.response_type = XCB_CLIENT_MESSAGE;
+    message.format = 32;
+    message.window = window;
+    message.type = request;
+    xcb_send_event(connection, 0, root, XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY | XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT,
+        reinterpret_cast<const char*>(&message));
+    xcb_flush(connection);
+    // The answer is a property on the window; asking for it is a round trip each.
+    const auto deadline = std::chrono::steady_clock::now() + kFrameAnswerWait;
+    do {
+        if (auto answered = FrameExtents(connection, window, extents))
+            return answered;
+        std::this_thread::sleep_for(kFramePollPeriod);
+    } while (std::chrono::steady_clock::now() < deadline);
+    return std::nullopt;
+}
+
+QMargins ToLogical(const QMargins& native, qreal ratio)
+{
+    const auto logical = [ratio](int side) { return int(std::lround(side / ratio)); };
+    return { logical(native.left()), logical(native.top()), logical(native.right()), logical(native.bottom()) };
+}
+
+struct KnownFrame {
+    QMargins margins;
+    bool sure = true;
+};
+
+KnownFrame FrameOf(QWidget& window, bool ask)
+{
+    const WId id = window.winId();
+    if (xcb_connection_t* connection = X11Connection()) {
+        if (auto margins = X11FrameMargins(connection, xcb_window_t(id), ask))
+            return { ToLogical(*margins, window.devicePixelRatioF()), true };
+        return { QMargins(), false };
+    }
+    QWindow* handle = window.windowHandle();
+    return { handle ? handle->frameMargins() : QMargins(), true };
+}
+
+// Places the window once more when it is first exposed, by the frame the
+// manager drew by then, if that is not the one it was placed by.
+class PlaceAgainWhenExposed final : public QObject {
+public:
+    PlaceAgainWhenExposed(QWidget& window, std::function<void(const QMargins&)> place, const QMargins& placedBy)
+        : QObject(window.windowHandle())
+        , window_(window)
+        , place_(std::move(place))
+        , placedBy_(placedBy)
+    {
+        window.windowHandle()->installEventFilter(this);
+    }
+
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (watched == parent() && event->type() == QEvent::Expose && window_.windowHandle()->isExposed()) {
+            watched->removeEventFilter(this);
+            // After the filter: the window is placed once Qt has handled its exposure.
+            QMetaObject::invokeMethod(
+                this,
+                [this]() {
+                    const KnownFrame drawn = FrameOf(window_, false);
+                    if (drawn.sure && drawn.margins != placedBy_)
+                        place_(drawn.margins);
+                    deleteLater();
+                },
+                Qt::QueuedConnection);
+        }
+        return false;
+    }
+
+private:
+    QWidget& window_;
+    std::function<void(const QMargins&)> place_;
+    QMargins placedBy_;
+};
+
+}  // namespace
+
+void WithFrame(QWidget& window, const std::function<void(const QMargins& frame)>& place)
+{
+    const KnownFrame frame = FrameOf(window, true);
+    place(frame.margins);
+    if (!frame.sure && window.windowHandle())
+        new PlaceAgainWhenExposed(window, place, frame.margins);
+}
+
+void PlaceFrame(QWidget& window, QPoint topLeft)
+{
+    // Through the native window too: a move of the widget to where Qt
+    // thinks it already is (a new window is at 0,0 for Qt) is dropped, and
+    // the manager would place the window itself. The frame's position also
+    // tells an X11 manager to keep the frame's corner, not the window's, at
+    // that point.
+    // The widget first: Qt maps a window where the widget was last moved,
+    // and a position other than the native window's would be sent again as
+    // the client area's.
+    window.move(topLeft);
+    window.winId();
+    if (QWindow* handle = window.windowHandle())
+        handle->setFramePosition(topLeft);
+}

@@ -1,0 +1,32 @@
+#pragma once
+
+#include <QMargins>
+#include <QPoint>
+
+#include <functional>
+
+class QWidget;
+
+// The frame a window manager draws round a top-level window (title bar and
+// borders), and windows placed and sized by their frames. Qt learns a
+// frame only once the window is on the screen; these know it before the
+// first showing where they can.
+//
+// Under X11 the manager is asked for the frame it will draw
+// (_NET_REQUEST_FRAME_EXTENTS, waiting briefly for its answer), and a
+// position is handed to the manager as the frame's, with the window's first
+// mapping too: a manager places a new window itself unless its size hints
+// carry a position. Elsewhere the frame is what Qt knows of it (its own
+// decoration under Wayland, none offscreen), and where the window lands is
+// the compositor's to say.
+
+// Runs place with the frame round window as far as it is known now (none
+// where there is none), making the native window if it is not made yet.
+// Where the manager could not say before the window is on the screen (it
+// does not answer the request), place runs once more with the frame it
+// drew, when the window is first exposed.
+void WithFrame(QWidget& window, const std::function<void(const QMargins& frame)>& place);
+
+// Puts the frame's top-left corner at topLeft (the window's own where it
+// has no frame), on its first showing as on later ones.
+void PlaceFrame(QWidget& window, QPoint topLeft);
