@@ -1,7 +1,8 @@
 #include "WindowFrame.h"
 
-#include <QEvent>
+#include <QAbstractNativeEventFilter>
 #include <QGuiApplication>
+#include <QTimer>
 #include <QWidget>
 #include <QWindow>
 
@@ -23,6 +24,9 @@ namespace {
 // all costs this once per showing, and the window is placed without it.
 constexpr auto kFrameAnswerWait = std::chrono::milliseconds(150);
 constexpr auto kFramePollPeriod = std::chrono::milliseconds(1);
+// How long after its showing a window still follows the frame its manager
+// says it drew.
+constexpr auto kFrameWatch = std::chrono::seconds(5);
 
 struct FreeReply {
     void operator()(void* reply) const { std::free(reply); }
@@ -128,34 +132,50 @@ KnownFrame FrameOf(QWidget& window, bool ask)
     return { handle ? handle->frameMargins() : QMargins(), true };
 }
 
-// Places the window once more when it is first exposed, by the frame the
-// manager drew by then, if that is not the one it was placed by.
-class PlaceAgainWhenExposed final : public QObject {
+// Places the window again whenever its manager sets the frame it drew on
+// it (_NET_FRAME_EXTENTS) other than the one it was placed by. A manager
+// may say what it will draw only once the window is on the screen, or
+// first say something else (mutter 48, which frames windows through a
+// process of its own, answers the request before it knows). Only while the
+// window is new: a later change (another theme) leaves it where the user
+// has it.
+class PlaceAgainWhenFramed final : public QObject, public QAbstractNativeEventFilter {
 public:
-    PlaceAgainWhenExposed(QWidget& window, std::function<void(const QMargins&)> place, const QMargins& placedBy)
-        : QObject(window.windowHandle())
+    PlaceAgainWhenFramed(QWidget& window, std::function<void(const QMargins&)> place, const QMargins& placedBy)
+        : QObject(&window)
         , window_(window)
         , place_(std::move(place))
         , placedBy_(placedBy)
+        , windowId_(xcb_window_t(window.winId()))
+        , extents_(Atom(X11Connection(), "_NET_FRAME_EXTENTS"))
     {
-        window.windowHandle()->installEventFilter(this);
+        qGuiApp->installNativeEventFilter(this);
+        QTimer::singleShot(kFrameWatch, this, [this]() { delete this; });
     }
 
-    bool eventFilter(QObject* watched, QEvent* event) override
+    ~PlaceAgainWhenFramed() override { qGuiApp->removeNativeEventFilter(this); }
+
+    bool nativeEventFilter(const QByteArray& eventType, void* message, qintptr*) override
     {
-        if (watched == parent() && event->type() == QEvent::Expose && window_.windowHandle()->isExposed()) {
-            watched->removeEventFilter(this);
-            // After the filter: the window is placed once Qt has handled its exposure.
-            QMetaObject::invokeMethod(
-                this,
-                [this]() {
-                    const KnownFrame drawn = FrameOf(window_, false);
-                    if (drawn.sure && drawn.margins != placedBy_)
-                        place_(drawn.margins);
-                    deleteLater();
-                },
-                Qt::QueuedConnection);
-        }
+        if (eventType != "xcb_generic_event_t")
+            return false;
+        const auto* event = static_cast<const xcb_generic_event_t*>(message);
+        if ((event->response_type & 0x7f) != XCB_PROPERTY_NOTIFY)
+            return false;
+        const auto* notify = reinterpret_cast<const xcb_property_notify_event_t*>(event);
+        if (notify->window != windowId_ || notify->atom != extents_ || notify->state != XCB_PROPERTY_NEW_VALUE)
+            return false;
+        // Out of the event's handling: placing asks the server again.
+        QMetaObject::invokeMethod(
+            this,
+            [this]() {
+                const KnownFrame drawn = FrameOf(window_, false);
+                if (drawn.sure && drawn.margins != placedBy_) {
+                    placedBy_ = drawn.margins;
+                    place_(drawn.margins);
+                }
+            },
+            Qt::QueuedConnection);
         return false;
     }
 
@@ -163,6 +183,8 @@ private:
     QWidget& window_;
     std::function<void(const QMargins&)> place_;
     QMargins placedBy_;
+    xcb_window_t windowId_;
+    xcb_atom_t extents_;
 };
 
 }  // namespace
@@ -171,8 +193,8 @@ void WithFrame(QWidget& window, const std::function<void(const QMargins& frame)>
 {
     const KnownFrame frame = FrameOf(window, true);
     place(frame.margins);
-    if (!frame.sure && window.windowHandle())
-        new PlaceAgainWhenExposed(window, place, frame.margins);
+    if (X11Connection())
+        new PlaceAgainWhenFramed(window, place, frame.margins);
 }
 
 void PlaceFrame(QWidget& window, QPoint topLeft)

@@ -22,9 +22,9 @@ class QWidget;
 
 // Runs place with the frame round window as far as it is known now (none
 // where there is none), making the native window if it is not made yet.
-// Where the manager could not say before the window is on the screen (it
-// does not answer the request), place runs once more with the frame it
-// drew, when the window is first exposed.
+// Where the manager says a frame other than that once the window is on the
+// screen (it did not answer the request, not in time, or not rightly),
+// place runs again with the frame it drew, as soon as it says which.
 void WithFrame(QWidget& window, const std::function<void(const QMargins& frame)>& place);
 
 // Puts the frame's top-left corner at topLeft (the window's own where it

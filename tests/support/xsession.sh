@@ -18,7 +18,7 @@ begin_x_test() {  # PROGRAM ARTIFACT_DIR [COMMAND...]
 }
 
 start_x_server() {  # WORK [COMMAND...]: the server started through COMMAND (a time namespace, say)
-    require_tools Xvfb xdotool import
+    require_tools Xvfb xdotool xprop import
     # A display of its own, on whichever number is free. Without -noreset the
     # server resets whenever its last client leaves, and a reset drops every
     # connection still in its setup: the program starting while one of
@@ -77,9 +77,23 @@ start_accessibility_bus() {
         >/dev/null 2>&1 || fail "the AT-SPI bus did not start"
 }
 
-# The first visible window whose name matches, once there (10 s at most).
+# The program's first visible window whose name matches, once there (10 s
+# at most). Of its class: a manager's frame can carry the window's name too
+# (mutter 48 draws frames as windows of its own).
 find_window() {  # NAME-REGEX
-    wait_until 10 xdotool search --onlyvisible --limit 1 --name "$1" 2>/dev/null || return 1
+    wait_until 10 program_window "$1" || return 1
+}
+
+# The program's first visible window whose name matches, if there is one.
+program_window() {  # NAME-REGEX
+    local id
+    for id in $(xdotool search --onlyvisible --name "$1" 2>/dev/null); do
+        if xprop -id "$id" WM_CLASS 2>/dev/null | grep -q '"zeitquell"'; then
+            echo "$id"
+            return 0
+        fi
+    done
+    return 1
 }
 
 click() {  # WINDOW X Y [BUTTON]

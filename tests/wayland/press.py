@@ -1,9 +1,15 @@
-"""Presses the real program's buttons under a headless sway with a pointer
-of our own (wlpointer, which stamps each event with CLOCK_MONOTONIC's
-milliseconds as a real mouse's are), and once with sway's own cursor
-(swaymsg, stamped by the compositor), and reads the times the program shows
-through AT-SPI. Each must lie within one hundredth of its press.
-    press.py PROGRAM WLPOINTER SWAYMSG_SOCKET
+"""Presses the real program's buttons under a headless Wayland compositor
+with a pointer of our own, and reads the times the program shows through
+AT-SPI. Each must lie within one hundredth of its press.
+
+Under sway the pointer is wlpointer (a virtual pointer, which stamps each
+event with CLOCK_MONOTONIC's milliseconds as a real mouse's are), and once
+sway's own cursor (swaymsg, stamped by the compositor). Under KWin it is
+wlfakeinput (KWin's fake input, which KWin stamps with a clock of its own,
+not the program's); there the info box must also stay above the main window
+it blocks when the main window is clicked.
+    press.py PROGRAM sway WLPOINTER SWAYMSG_SOCKET
+    press.py PROGRAM kwin WLFAKEINPUT KWIN_LOG
 """
 import json
 import os
@@ -13,9 +19,10 @@ import sys
 import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(__file__), "..", "atspi"))
+import pyatspi  # noqa: E402
 from atspi_helpers import application, live_name, pump, wait_for, window  # noqa: E402
 
-program, wlpointer, swaysock = sys.argv[1:4]
+program, compositor, pointer_program, compositor_handle = sys.argv[1:5]
 width, height = 1280, 1024
 failures = []
 
@@ -25,18 +32,74 @@ def fail(what):
     print("FAIL:", what, file=sys.stderr)
 
 
-pointer = subprocess.Popen([wlpointer, str(width), str(height)], stdin=subprocess.PIPE, stdout=subprocess.PIPE,
-                           text=True)
+pointer_command = [pointer_program, str(width), str(height)] if compositor == "sway" else [pointer_program]
+pointer = subprocess.Popen(pointer_command, stdin=subprocess.PIPE, stdout=subprocess.PIPE, text=True)
 if pointer.stdout.readline().strip() != "ready":
-    print("FAIL: wlpointer did not start", file=sys.stderr)
+    print(f"FAIL: {os.path.basename(pointer_program)} did not start", file=sys.stderr)
     sys.exit(1)
 
 
 def send(command):
-    """The stamp, microseconds of CLOCK_MONOTONIC, the event went out with."""
+    """When the event went out, microseconds of CLOCK_MONOTONIC."""
     pointer.stdin.write(command + "\n")
     pointer.stdin.flush()
     return int(pointer.stdout.readline())
+
+
+scripts_run = 0
+# KWin 5 lists its windows as clients, KWin 6 as windows.
+WINDOWS = "const windows = workspace.windowList ? workspace.windowList() : workspace.clientList();"
+
+
+def kwin_script(body):
+    """Runs a KWin script whose print() lines begin with its mark (a line
+    of the compositor's log each); returns what they printed after it."""
+    global scripts_run
+    scripts_run += 1
+    mark = f"ZQ{scripts_run}"
+    path = os.path.join(os.path.dirname(compositor_handle), f"kwin-script-{scripts_run}.js")
+    with open(path, "w") as script:
+        script.write(body.replace("MARK", mark))
+    for method, arguments in (("loadScript", [f"string:{path}", f"string:{mark}"]), ("start", [])):
+        subprocess.run(["dbus-send", "--session", "--print-reply", "--dest=org.kde.KWin", "/Scripting",
+                        f"org.kde.kwin.Scripting.{method}", *arguments], check=True, capture_output=True)
+
+    def printed():
+        with open(compositor_handle, errors="replace") as log:
+            lines = [line.split(mark, 1)[1].strip() for line in log if f"js: {mark}" in line]
+        # Its last line says it ran to the end.
+        return lines[:-1] if lines and lines[-1] == "end" else None
+    end = time.monotonic() + 5
+    while time.monotonic() < end:
+        lines = printed()
+        if lines is not None:
+            return lines
+        pump(0.05)
+    with open(compositor_handle, errors="replace") as log:
+        errors = [line.strip() for line in log if "kwin_scripting" in line and path in line]
+    print(f"FAIL: KWin's script {mark} printed nothing: {errors}", file=sys.stderr)
+    sys.exit(1)
+
+
+def window_rect(title):
+    """Where the window's own area (no frame) lies on the screen: x, y."""
+    if compositor == "kwin":
+        for line in kwin_script(WINDOWS + 'for (const w of windows) '
+                                'print("MARK", w.bufferGeometry.x, w.bufferGeometry.y, w.caption);'
+                                'print("MARK end");'):
+            x, y, caption = (line.split(" ", 2) + [""])[:3]
+            if caption == title:
+                return {"x": int(float(x)), "y": int(float(y))}
+        return None
+    tree = json.loads(subprocess.run(["swaymsg", "-s", compositor_handle, "-t", "get_tree"], capture_output=True,
+                                     text=True, check=True).stdout)
+    stack = [tree]
+    while stack:
+        node = stack.pop()
+        if node.get("app_id") == "de.zeitquell.Zeitquell" and node.get("name") == title:
+            return node["rect"]
+        stack.extend(node.get("nodes", []) + node.get("floating_nodes", []))
+    return None
 
 
 environment = dict(os.environ, QT_QPA_PLATFORM="wayland", QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1")
@@ -45,19 +108,7 @@ app = wait_for(application, "program on the accessibility bus")
 main = wait_for(lambda: window(app, "Zeitquell 1:100"), "main window")
 
 
-def window_rect():
-    tree = json.loads(subprocess.run(["swaymsg", "-s", swaysock, "-t", "get_tree"], capture_output=True,
-                                     text=True, check=True).stdout)
-    stack = [tree]
-    while stack:
-        node = stack.pop()
-        if node.get("app_id") == "de.zeitquell.Zeitquell" and node.get("name") == "Zeitquell 1:100":
-            return node["rect"]
-        stack.extend(node.get("nodes", []) + node.get("floating_nodes", []))
-    return None
-
-
-rect = wait_for(window_rect, "the main window in sway's tree")
+rect = wait_for(lambda: window_rect("Zeitquell 1:100"), f"the main window's place in {compositor}")
 buttons = {"Start": (213, 177), "Stop": (213, 239), "Zwischenzeit": (213, 271)}
 
 
@@ -77,22 +128,26 @@ def hundredths(text):
 
 def check(what, shown, start_us, press_us, slack_us=0):
     """A time shown, truncated to hundredths, lies within one hundredth
-    below its press after Start's (1 ms more for the stamps' whole ms)."""
+    below its press after Start's (1 ms more for the stamps' whole ms).
+    Under KWin the program learns a press's moment from its release, which
+    it handles a moment after KWin stamps it: within a hundredth either way."""
     value = hundredths(shown)
     if value is None:
         fail(f"{what}: the display reads {shown!r}")
         return
     recorded_ms = value * 10
     press_ms = (press_us - start_us) / 1000
-    low, high = press_ms - 11 - slack_us / 1000, press_ms + 1
+    low, high = press_ms - 11 - slack_us / 1000, press_ms + (10 if compositor == "kwin" else 1)
     print(f"wayland press: {what} recorded at {recorded_ms} ms, the press {press_ms:.1f} ms after Start's")
     if not low <= recorded_ms <= high:
         fail(f"{what} recorded {recorded_ms} ms, the press was {press_ms:.1f} ms after Start's")
 
 
+# Start held 300 ms: the watch starts at the press, not at the release.
 pump(1.0)
 move_to("Start")
 start = send("down")
+time.sleep(0.3)
 send("up")
 split_display, time_display = main[1], main[0]
 
@@ -107,19 +162,20 @@ check("a split held 300 ms", live_name(split_display), start, held)
 
 # Zwischenzeit pressed by sway's own cursor: the compositor's clock stamps it.
 pump(0.5)
-before = time.monotonic_ns() // 1000
-subprocess.run(["swaymsg", "-s", swaysock, "seat", "seat0", "cursor", "press", "button1"], check=True,
-               capture_output=True)
-after = time.monotonic_ns() // 1000
-time.sleep(0.1)
-subprocess.run(["swaymsg", "-s", swaysock, "seat", "seat0", "cursor", "release", "button1"], check=True,
-               capture_output=True)
-pump(0.3)
-shown = live_name(split_display)
-if not shown.startswith("2: "):
-    fail(f"sway's own press made no second split: the split display reads {shown!r}")
-else:
-    check("a split pressed through sway's cursor", shown, start, after, slack_us=after - before)
+if compositor == "sway":
+    before = time.monotonic_ns() // 1000
+    subprocess.run(["swaymsg", "-s", compositor_handle, "seat", "seat0", "cursor", "press", "button1"], check=True,
+                   capture_output=True)
+    after = time.monotonic_ns() // 1000
+    time.sleep(0.1)
+    subprocess.run(["swaymsg", "-s", compositor_handle, "seat", "seat0", "cursor", "release", "button1"], check=True,
+                   capture_output=True)
+    pump(0.3)
+    shown = live_name(split_display)
+    if not shown.startswith("2: "):
+        fail(f"sway's own press made no second split: the split display reads {shown!r}")
+    else:
+        check("a split pressed through sway's cursor", shown, start, after, slack_us=after - before)
 
 # Stop: the display keeps the time of the press.
 pump(0.5)
@@ -128,6 +184,45 @@ stopped = send("down")
 send("up")
 pump(0.3)
 check("Stop", live_name(time_display), start, stopped)
+
+
+def info_box_stays_above():
+    """The info box, from the time display's menu; a click on the main
+    window beside it; then a click on the box's OK must reach the box."""
+    send(f"move {rect['x'] + 200} {rect['y'] + 50}")
+    send("rightdown")
+    send("rightup")
+    pump(0.5)
+    for key in ("down", "down", "enter"):
+        send(f"key {key}")
+        pump(0.1)
+    info = wait_for(lambda: window(app, "Info zu Zeitquell 1:100"), "the info box")
+    box = wait_for(lambda: window_rect("Info zu Zeitquell 1:100"), "the info box's place in KWin")
+    send(f"move {rect['x'] + 15} {rect['y'] + 180}")
+    send("down")
+    send("up")
+    pump(0.5)
+    # Each window's place in the stack, from the bottom.
+    placed = kwin_script(WINDOWS + 'for (const w of windows) print("MARK", w.stackingOrder, w.caption);'
+                         'print("MARK end");')
+    order = sorted((int(line.split(" ", 1)[0]), line.split(" ", 1)[1]) for line in placed if " " in line)
+    titles = [title for _, title in order if title.startswith(("Zeitquell 1:100", "Info zu"))]
+    print("wayland press: KWin's stacking, bottom to top:", titles)
+    if "Info zu Zeitquell 1:100" not in titles or titles.index("Info zu Zeitquell 1:100") < titles.index(
+            "Zeitquell 1:100"):
+        fail(f"a click on the main window put it above the info box (bottom to top: {titles})")
+    send(f"move {box['x'] + 175} {box['y'] + 250}")
+    send("down")
+    send("up")
+    end = time.monotonic() + 3
+    while info.getState().contains(pyatspi.STATE_SHOWING) and time.monotonic() < end:
+        pump(0.05)
+    if info.getState().contains(pyatspi.STATE_SHOWING):
+        fail("the info box's OK did not take the click: the box is not above the main window")
+
+
+if compositor == "kwin":
+    info_box_stays_above()
 
 app_process.terminate()
 app_process.wait(10)

@@ -52,4 +52,4 @@ work=$4
 keep_work=1
 source "$here/../support/xsession.sh"
 start_accessibility_bus
-/usr/bin/python3 "$here/press.py" "$program" "$wlpointer" "$SWAYSOCK"
+/usr/bin/python3 "$here/press.py" "$program" sway "$wlpointer" "$SWAYSOCK"
