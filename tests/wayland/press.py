@@ -6,10 +6,15 @@ Under sway the pointer is wlpointer (a virtual pointer, which stamps each
 event with CLOCK_MONOTONIC's milliseconds as a real mouse's are), and once
 sway's own cursor (swaymsg, stamped by the compositor). Under KWin it is
 wlfakeinput (KWin's fake input, which KWin stamps with a clock of its own,
-not the program's); there the info box must also stay above the main window
-it blocks when the main window is clicked.
+not the program's). Under mutter it is mutter's own RemoteDesktop input
+over D-Bus, which mutter stamps with CLOCK_MONOTONIC. Under KWin and mutter
+the info box must also stay above the main window it blocks when the main
+window is clicked.
     press.py PROGRAM sway WLPOINTER SWAYMSG_SOCKET
     press.py PROGRAM kwin WLFAKEINPUT KWIN_LOG
+    press.py PROGRAM mutter - -
+mutter's windows and what lies under its pointer are read from the
+program's own Wayland log (WAYLAND_DEBUG): mutter says neither.
 """
 import json
 import os
@@ -32,18 +37,97 @@ def fail(what):
     print("FAIL:", what, file=sys.stderr)
 
 
-pointer_command = [pointer_program, str(width), str(height)] if compositor == "sway" else [pointer_program]
-pointer = subprocess.Popen(pointer_command, stdin=subprocess.PIPE, stdout=subprocess.PIPE, text=True)
-if pointer.stdout.readline().strip() != "ready":
-    print(f"FAIL: {os.path.basename(pointer_program)} did not start", file=sys.stderr)
-    sys.exit(1)
+class PointerProgram:
+    """wlpointer or wlfakeinput, which read commands and print when each went out."""
+
+    def __init__(self):
+        command = [pointer_program, str(width), str(height)] if compositor == "sway" else [pointer_program]
+        self.process = subprocess.Popen(command, stdin=subprocess.PIPE, stdout=subprocess.PIPE, text=True)
+        if self.process.stdout.readline().strip() != "ready":
+            print(f"FAIL: {os.path.basename(pointer_program)} did not start", file=sys.stderr)
+            sys.exit(1)
+
+    def send(self, command):
+        self.process.stdin.write(command + "\n")
+        self.process.stdin.flush()
+        return int(self.process.stdout.readline())
+
+    def close(self):
+        self.process.stdin.close()
+        self.process.wait(10)
+
+
+class MutterInput:
+    """mutter's RemoteDesktop session: a pointer that moves by steps only
+    (absolute moves need a screen cast), so it is first pushed into the
+    screen's top-left corner and then kept track of."""
+
+    SESSION = "org.gnome.Mutter.RemoteDesktop.Session"
+    KEYS = {"down": 108, "enter": 28}  # evdev codes
+
+    def __init__(self):
+        from gi.repository import Gio
+        self.bus = Gio.bus_get_sync(Gio.BusType.SESSION, None)
+        self.session = self.call("/org/gnome/Mutter/RemoteDesktop", "org.gnome.Mutter.RemoteDesktop",
+                                 "CreateSession", None, "(o)")[0]
+        self.call(self.session, self.SESSION, "Start")
+        self.call(self.session, self.SESSION, "NotifyPointerMotionRelative", ("(dd)", (-10000.0, -10000.0)))
+        self.x, self.y = 0, 0
+        # mutter gives the seat a keyboard at the session's first key, and
+        # a client learns of it only a moment later: one before the program
+        # starts (Shift, which does nothing there).
+        for pressed in (True, False):
+            self.call(self.session, self.SESSION, "NotifyKeyboardKeycode", ("(ub)", (42, pressed)))
+
+    def call(self, path, interface, method, arguments=None, reply=None):
+        from gi.repository import GLib
+        variant = GLib.Variant(*arguments) if arguments else None
+        result = self.bus.call_sync("org.gnome.Mutter.RemoteDesktop", path, interface, method, variant,
+                                    GLib.VariantType(reply) if reply else None, 0, 5000, None)
+        return result.unpack() if result else None
+
+    def send(self, command):
+        sent = time.monotonic_ns() // 1000
+        words = command.split()
+        if words[0] == "move":
+            x, y = int(words[1]), int(words[2])
+            self.call(self.session, self.SESSION, "NotifyPointerMotionRelative",
+                      ("(dd)", (float(x - self.x), float(y - self.y))))
+            self.x, self.y = x, y
+        elif words[0] == "key":
+            for pressed in (True, False):
+                self.call(self.session, self.SESSION, "NotifyKeyboardKeycode", ("(ub)", (self.KEYS[words[1]], pressed)))
+        else:
+            button = 273 if words[0].startswith("right") else 272
+            pressed = words[0].endswith("down")
+            presses = self.presses()
+            self.call(self.session, self.SESSION, "NotifyPointerButton", ("(ib)", (button, pressed)))
+            if pressed and button == 272:
+                # mutter stamps the event when its input thread takes it,
+                # a moment after the call (several milliseconds at times):
+                # the press is the moment on its stamp, as the program got it.
+                end = time.monotonic() + 5
+                while len(self.presses()) == len(presses) and time.monotonic() < end:
+                    time.sleep(0.01)
+                if len(self.presses()) > len(presses):
+                    return int(self.presses()[-1]) * 1000
+        return sent
+
+    @staticmethod
+    def presses():
+        """The stamps of the left button's presses the program got, in milliseconds."""
+        return re.findall(r"wl_pointer[@#]\d+\.button\(\d+, (\d+), 272, 1\)", program_log())
+
+    def close(self):
+        self.call(self.session, self.SESSION, "Stop")
+
+
+pointer = MutterInput() if compositor == "mutter" else PointerProgram()
 
 
 def send(command):
     """When the event went out, microseconds of CLOCK_MONOTONIC."""
-    pointer.stdin.write(command + "\n")
-    pointer.stdin.flush()
-    return int(pointer.stdout.readline())
+    return pointer.send(command)
 
 
 scripts_run = 0
@@ -81,8 +165,51 @@ def kwin_script(body):
     sys.exit(1)
 
 
+def program_log():
+    with open(os.environ["APP_LOG"], errors="replace") as log:
+        return log.read()
+
+
+def surface_under_pointer(x, y, size):
+    """Under mutter: moves the pointer to x, y and returns the program's
+    surface it is over there, from the program's log, and where that
+    surface's window area of this size (no frame) begins on the screen:
+    (surface, left, top); None over none of the program's."""
+    send(f"move {x} {y}")
+    pump(0.3)
+    log = program_log()
+    surface, local = None, None
+    for match in re.finditer(r"wl_pointer[@#]\d+\.(enter\(\d+, wl_surface[@#](\d+), ([-\d.]+), ([-\d.]+)\)"
+                             r"|motion\(\d+, ([-\d.]+), ([-\d.]+)\)|leave\()", log):
+        if match.group(1).startswith("leave"):
+            surface, local = None, None
+        elif match.group(2):
+            surface, local = match.group(2), (float(match.group(3)), float(match.group(4)))
+        else:
+            local = (float(match.group(5)), float(match.group(6)))
+    if surface is None or local is None:
+        return None
+    # Qt draws its own frame under mutter, inside the surface, and gives
+    # mutter the frame's rectangle as the window geometry; the frame's sides
+    # are as wide as its bottom, the rest of its height is the title bar.
+    left, top = 0, 0
+    xdg_surface = re.findall(rf"get_xdg_surface\(new id xdg_surface[@#](\d+), wl_surface[@#]{surface}\)", log)
+    if xdg_surface:
+        geometry = re.findall(
+            rf"xdg_surface[@#]{xdg_surface[-1]}\.set_window_geometry\((-?\d+), (-?\d+), (\d+), (\d+)\)", log)
+        if geometry:
+            gx, gy, gw, gh = (int(value) for value in geometry[-1])
+            side = (gw - size[0]) // 2
+            left, top = gx + side, gy + gh - size[1] - side
+    return surface, round(x - local[0] + left), round(y - local[1] + top)
+
+
 def window_rect(title):
     """Where the window's own area (no frame) lies on the screen: x, y."""
+    if compositor == "mutter":
+        # mutter puts new windows in the middle of the screen (set so for the test).
+        under = surface_under_pointer(width // 2, height // 2, (427, 363))
+        return {"x": under[1], "y": under[2], "surface": under[0]} if under else None
     if compositor == "kwin":
         for line in kwin_script(WINDOWS + 'for (const w of windows) '
                                 'print("MARK", w.bufferGeometry.x, w.bufferGeometry.y, w.caption);'
@@ -103,6 +230,8 @@ def window_rect(title):
 
 
 environment = dict(os.environ, QT_QPA_PLATFORM="wayland", QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1")
+if compositor == "mutter":
+    environment["WAYLAND_DEBUG"] = "client"
 app_process = subprocess.Popen([program], env=environment, stderr=open(os.environ["APP_LOG"], "w"))
 app = wait_for(application, "program on the accessibility bus")
 main = wait_for(lambda: window(app, "Zeitquell 1:100"), "main window")
@@ -188,7 +317,8 @@ check("Stop", live_name(time_display), start, stopped)
 
 def info_box_stays_above():
     """The info box, from the time display's menu; a click on the main
-    window beside it; then a click on the box's OK must reach the box."""
+    window beside it; then the box must still lie above the main window,
+    and a click on its OK must reach it."""
     send(f"move {rect['x'] + 200} {rect['y'] + 50}")
     send("rightdown")
     send("rightup")
@@ -197,20 +327,34 @@ def info_box_stays_above():
         send(f"key {key}")
         pump(0.1)
     info = wait_for(lambda: window(app, "Info zu Zeitquell 1:100"), "the info box")
-    box = wait_for(lambda: window_rect("Info zu Zeitquell 1:100"), "the info box's place in KWin")
+    pump(0.5)
+    if compositor == "kwin":
+        box = wait_for(lambda: window_rect("Info zu Zeitquell 1:100"), "the info box's place in KWin")
+    else:
+        box = None
     send(f"move {rect['x'] + 15} {rect['y'] + 180}")
     send("down")
     send("up")
     pump(0.5)
-    # Each window's place in the stack, from the bottom.
-    placed = kwin_script(WINDOWS + 'for (const w of windows) print("MARK", w.stackingOrder, w.caption);'
-                         'print("MARK end");')
-    order = sorted((int(line.split(" ", 1)[0]), line.split(" ", 1)[1]) for line in placed if " " in line)
-    titles = [title for _, title in order if title.startswith(("Zeitquell 1:100", "Info zu"))]
-    print("wayland press: KWin's stacking, bottom to top:", titles)
-    if "Info zu Zeitquell 1:100" not in titles or titles.index("Info zu Zeitquell 1:100") < titles.index(
-            "Zeitquell 1:100"):
-        fail(f"a click on the main window put it above the info box (bottom to top: {titles})")
+    if compositor == "kwin":
+        # Each window's place in the stack, from the bottom.
+        placed = kwin_script(WINDOWS + 'for (const w of windows) print("MARK", w.stackingOrder, w.caption);'
+                             'print("MARK end");')
+        order = sorted((int(line.split(" ", 1)[0]), line.split(" ", 1)[1]) for line in placed if " " in line)
+        titles = [title for _, title in order if title.startswith(("Zeitquell 1:100", "Info zu"))]
+        print("wayland press: KWin's stacking, bottom to top:", titles)
+        if "Info zu Zeitquell 1:100" not in titles or titles.index("Info zu Zeitquell 1:100") < titles.index(
+                "Zeitquell 1:100"):
+            fail(f"a click on the main window put it above the info box (bottom to top: {titles})")
+    else:
+        # Over the middle of the main window, where the box stands too:
+        # the pointer must be over the box, not the main window.
+        under = surface_under_pointer(rect["x"] + 213, rect["y"] + 181, (350, 273))
+        if under is None or under[0] == rect["surface"]:
+            fail("a click on the main window put it above the info box")
+            return
+        box = {"x": under[1], "y": under[2]}
+        print(f"wayland press: the info box stands above the main window, at {box['x']},{box['y']}")
     send(f"move {box['x'] + 175} {box['y'] + 250}")
     send("down")
     send("up")
@@ -221,11 +365,10 @@ def info_box_stays_above():
         fail("the info box's OK did not take the click: the box is not above the main window")
 
 
-if compositor == "kwin":
+if compositor in ("kwin", "mutter"):
     info_box_stays_above()
 
 app_process.terminate()
 app_process.wait(10)
-pointer.stdin.close()
-pointer.wait(10)
+pointer.close()
 sys.exit(1 if failures else 0)
