@@ -36,7 +36,8 @@ bool WriteAll(int fd, const char* data, std::size_t size)
 
 }  // namespace
 
-bool WriteProtocol(const ProtocolStore& lines, int fd, std::atomic<std::uint64_t>* written)
+bool WriteProtocol(
+    const ProtocolStore& lines, int fd, std::atomic<std::uint64_t>* written, const std::atomic<bool>* cancelled)
 {
     if (written)
         written->store(0, std::memory_order_relaxed);
@@ -44,6 +45,10 @@ bool WriteProtocol(const ProtocolStore& lines, int fd, std::atomic<std::uint64_t
     chunk.reserve(kChunkBytes + kLongestLineReserve);
     std::size_t next = 0;
     while (next < lines.Size()) {
+        if (cancelled && cancelled->load(std::memory_order_relaxed)) {
+            errno = ECANCELED;
+            return false;
+        }
         chunk.clear();
         next = lines.AppendFileBytes(chunk, next, kChunkBytes);
         if (!WriteAll(fd, chunk.data(), chunk.size()))
@@ -54,11 +59,12 @@ bool WriteProtocol(const ProtocolStore& lines, int fd, std::atomic<std::uint64_t
     return true;
 }
 
-ProtocolSave SaveProtocol(
-    const ProtocolStore& lines, const std::string& path, const WriteHooks& hooks, std::atomic<std::uint64_t>* written)
+ProtocolSave SaveProtocol(const ProtocolStore& lines, const std::string& path, const WriteHooks& hooks,
+    std::atomic<std::uint64_t>* written, const std::atomic<bool>* cancelled)
 {
     const WriteOutcome outcome = WriteFileSafely(
-        path, lines.FileBytes(), [&lines, written](int fd) { return WriteProtocol(lines, fd, written); }, hooks);
+        path, lines.FileBytes(),
+        [&lines, written, cancelled](int fd) { return WriteProtocol(lines, fd, written, cancelled); }, hooks);
     if (outcome.Succeeded())
         return { true, {} };
     return { false, DescribeSaveFailure(outcome, path) };

@@ -73,6 +73,8 @@ std::string SystemReason(int error, const std::string& path, WriteStage stage)
         return "Der Datenträger meldet einen Ein-/Ausgabefehler.";
     case ETXTBSY:
         return "Die Datei " + Quoted(path) + " wird gerade als Programm ausgeführt.";
+    case ECANCELED:
+        return "Das Programm wurde beendet, bevor das Speichern fertig war.";
     default: {
         const char* name = strerrorname_np(error);
         return "Unerwarteter Fehler des Systems (" + (name ? std::string(name) : std::to_string(error)) + ").";

@@ -849,6 +849,8 @@ private Q_SLOTS:
     void writeCutShortStops();
     void savesOrFailsWithItsReason_data();
     void savesOrFailsWithItsReason();
+    void cancelledSaveKeepsTheOldFile_data();
+    void cancelledSaveKeepsTheOldFile();
 
 private:
     // The test program where nobody may run it.
@@ -1125,6 +1127,60 @@ void TestProtocolFile::savesOrFailsWithItsReason()
         else
             QVERIFY2(said.contains(reason), qPrintable(said));
     }
+}
+
+void TestProtocolFile::cancelledSaveKeepsTheOldFile_data()
+{
+    // A file with one name is replaced whole; with two, written in place.
+    QTest::addColumn<bool>("hardLink");
+    // Cancelled before the first piece, or after the save wrote a part.
+    QTest::addColumn<bool>("partWritten");
+    QTest::addRow("replaced whole, at once") << false << false;
+    QTest::addRow("replaced whole, part way") << false << true;
+    QTest::addRow("in place, at once") << true << false;
+    QTest::addRow("in place, part way") << true << true;
+}
+
+void TestProtocolFile::cancelledSaveKeepsTheOldFile()
+{
+    // The program ends during a save: the save stops, and the file, by
+    // each of its names, holds its old content, with nothing beside it.
+    QFETCH(bool, hardLink);
+    QFETCH(bool, partWritten);
+    QTemporaryDir scratch;
+    const QString path = scratch.filePath(QStringLiteral("lauf.txt"));
+    const QByteArray old = "old content\r\n";
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(old);
+    file.close();
+    QStringList names { QStringLiteral("lauf.txt") };
+    if (hardLink) {
+        const QString twin = scratch.filePath(QStringLiteral("zwilling.txt"));
+        QCOMPARE(link(Encoded(path).constData(), Encoded(twin).constData()), 0);
+        names << QStringLiteral("zwilling.txt");
+    }
+    std::atomic<bool> cancelled { !partWritten };
+    zeitquell::WriteHooks hooks;
+    if (partWritten) {
+        hooks.write = [&cancelled](int fd, const zeitquell::ContentWriter& write) {
+            const QByteArray part = kSessionBytes.left(20);
+            if (::write(fd, part.constData(), std::size_t(part.size())) != part.size())
+                return false;
+            cancelled = true;
+            return write(fd);
+        };
+    }
+    const zeitquell::ProtocolSave result
+        = zeitquell::SaveProtocol(LongProtocol(), Encoded(path).toStdString(), hooks, nullptr, &cancelled);
+    QVERIFY(!result.saved);
+    QVERIFY2(
+        QString::fromStdString(result.failureReason).contains(QStringLiteral("beendet")), result.failureReason.c_str());
+    for (const QString& name : names)
+        QCOMPARE(ReadAll(scratch.filePath(name)), old);
+    names.sort();
+    QCOMPARE(
+        QDir(scratch.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot), names);
 }
 
 int main(int argc, char** argv)
