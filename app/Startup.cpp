@@ -1,5 +1,7 @@
 #include "Startup.h"
 
+#include "Endings.h"
+
 #include "controls/Accessibility/Accessibility.h"
 #include "ui/ExceptionDisplay.h"
 #include "ui/ProgramWindows.h"
@@ -9,7 +11,17 @@
 #include <QLocale>
 #include <QTranslator>
 
+#include <chrono>
 #include <csignal>
+
+namespace {
+
+// How long a save may go on once the session ends the program: session
+// managers send SIGKILL a few seconds after SIGTERM, and putting the old
+// content back takes its time too.
+constexpr std::chrono::milliseconds kSaveGraceAtEnding(1000);
+
+}  // namespace
 
 void PrepareDisplayConnection()
 {
@@ -42,6 +54,12 @@ int RunZeitquell(zeitquell::CounterSource& counter, zeitquell::EventClock& event
     InstallAccessibility();
 
     ProgramWindows windows(counter, eventClock);
+    // A logout, Ctrl+C or a lost display during a save: the save finishes,
+    // or, where it would outlast what a session gives before it kills the
+    // program, stops and puts the old content back.
+    const Endings endings([&windows](const std::function<bool()>& hurry) {
+        windows.protocol.FinishSaveBeforeEnding(kSaveGraceAtEnding, hurry);
+    });
     windows.main.show();
     const int result = QApplication::exec();
     QCoreApplication::removeTranslator(&qtTranslation);

@@ -38,7 +38,7 @@ public:
     ProtocolSaving::Saver Saver()
     {
         return [this](const zeitquell::ProtocolStore& lines, const std::string& path,
-                   std::atomic<std::uint64_t>& written) {
+                   std::atomic<std::uint64_t>& written, const std::atomic<bool>& cancelled) {
             std::unique_lock lock(mutex_);
             started_ = true;
             written.store(lines.FileBytes() / 2);
@@ -47,7 +47,7 @@ public:
             if (!failure_.empty())
                 return zeitquell::ProtocolSave { false, failure_ };
             lock.unlock();
-            return zeitquell::SaveProtocol(lines, path, {}, &written);
+            return zeitquell::SaveProtocol(lines, path, {}, &written, &cancelled);
         };
     }
     // Makes the save fail with this reason once released.

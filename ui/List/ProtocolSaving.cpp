@@ -19,10 +19,10 @@ ProtocolSaving::ProtocolSaving(Saver saver, QObject* parent)
     , saver_(std::move(saver))
 {
     if (!saver_) {
-        saver_
-            = [](const zeitquell::ProtocolStore& lines, const std::string& path, std::atomic<std::uint64_t>& written) {
-                  return zeitquell::SaveProtocol(lines, path, {}, &written);
-              };
+        saver_ = [](const zeitquell::ProtocolStore& lines, const std::string& path, std::atomic<std::uint64_t>& written,
+                     const std::atomic<bool>& cancelled) {
+            return zeitquell::SaveProtocol(lines, path, {}, &written, &cancelled);
+        };
     }
 }
 
@@ -30,6 +30,12 @@ ProtocolSaving::~ProtocolSaving()
 {
     if (thread_.joinable())
         thread_.join();
+}
+
+bool ProtocolSaving::WaitForThread(std::chrono::milliseconds longest)
+{
+    std::unique_lock lock(threadMutex_);
+    return threadDone_.wait_for(lock, longest, [this]() { return !threadRunning_; });
 }
 
 bool ProtocolSaving::Start(zeitquell::ProtocolStore lines, const QString& fileName)
@@ -43,10 +49,20 @@ bool ProtocolSaving::Start(zeitquell::ProtocolStore lines, const QString& fileNa
     lines_ = std::move(lines);
     fileName_ = fileName;
     written_.store(0, std::memory_order_relaxed);
+    cancelled_ = false;
+    {
+        const std::lock_guard lock(threadMutex_);
+        threadRunning_ = true;
+    }
     thread_ = std::thread([this, path = QFile::encodeName(fileName).toStdString()]() {
         // Behind the stopwatch's refresh and the presses when the cores are busy.
         setpriority(PRIO_PROCESS, static_cast<id_t>(gettid()), kSavingNiceness);
-        const zeitquell::ProtocolSave result = saver_(lines_, path, written_);
+        const zeitquell::ProtocolSave result = saver_(lines_, path, written_, cancelled_);
+        {
+            const std::lock_guard lock(threadMutex_);
+            threadRunning_ = false;
+        }
+        threadDone_.notify_all();
         // Back on the event loop. Should this object go first, its
         // destructor has waited for the thread, and the call is dropped with it.
         QMetaObject::invokeMethod(

@@ -7,8 +7,11 @@
 #include <QString>
 
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <functional>
+#include <mutex>
 #include <string>
 #include <thread>
 
@@ -21,9 +24,10 @@ class ProtocolSaving final : public QObject {
 
 public:
     // The save itself, as the core makes it (SaveProtocol); counts the
-    // bytes it has written in written. Runs on the save's own thread.
-    using Saver = std::function<zeitquell::ProtocolSave(
-        const zeitquell::ProtocolStore& lines, const std::string& path, std::atomic<std::uint64_t>& written)>;
+    // bytes it has written in written, and stops when cancelled is set.
+    // Runs on the save's own thread.
+    using Saver = std::function<zeitquell::ProtocolSave(const zeitquell::ProtocolStore& lines, const std::string& path,
+        std::atomic<std::uint64_t>& written, const std::atomic<bool>& cancelled)>;
 
     explicit ProtocolSaving(Saver saver = {}, QObject* parent = nullptr);
     // Waits for a save on its way: its file is never left half done.
@@ -33,6 +37,13 @@ public:
     // Starts saving lines as fileName; false, and nothing done, while
     // another save runs.
     bool Start(zeitquell::ProtocolStore lines, const QString& fileName);
+
+    // For the program's ending, which cannot wait on the event loop. Asks
+    // the save on its way to stop; it then fails, the file as it was.
+    void Cancel() { cancelled_ = true; }
+    // Waits until the save's thread is done, at most for longest; whether
+    // it is (also when none runs). Its Finished comes on the event loop.
+    bool WaitForThread(std::chrono::milliseconds longest);
 
     QString FileName() const { return fileName_; }
     std::uint64_t BytesWritten() const { return written_.load(std::memory_order_relaxed); }
@@ -48,5 +59,9 @@ private:
     zeitquell::ProtocolStore lines_;
     QString fileName_;
     std::atomic<std::uint64_t> written_ { 0 };
+    std::atomic<bool> cancelled_ { false };
+    std::mutex threadMutex_;
+    std::condition_variable threadDone_;
+    bool threadRunning_ = false;
     std::thread thread_;
 };

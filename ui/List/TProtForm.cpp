@@ -281,6 +281,21 @@ void TProtForm::HoldClose(QCloseEvent* close)
     }
 }
 
+void TProtForm::FinishSaveBeforeEnding(std::chrono::milliseconds grace, const std::function<bool()>& hurry)
+{
+    constexpr std::chrono::milliseconds kLookAgain(10);
+    const auto cancelAt = std::chrono::steady_clock::now() + grace;
+    while (!saving_->WaitForThread(kLookAgain)) {
+        if (hurry() || std::chrono::steady_clock::now() >= cancelAt) {
+            saving_->Cancel();
+            // Putting the old content back is what the file needs now; it
+            // is not cut short.
+            while (!saving_->WaitForThread(std::chrono::hours(1))) { }
+            return;
+        }
+    }
+}
+
 void TProtForm::SaveClick()
 {
     if (saving_->Running())

@@ -6,6 +6,8 @@
 #include <QElapsedTimer>
 #include <QWidget>
 
+#include <chrono>
+#include <functional>
 #include <memory>
 
 class FileTypesByName;
@@ -45,6 +47,12 @@ public:
     // save's message is brought to the front, and a save on its way is
     // waited for (HeldCloseMayGoOn): either holds the close.
     void HoldClose(QCloseEvent* close);
+
+    // The program ends without its event loop (a signal, the display gone).
+    // A save on its way gets grace to finish; past that, or as soon as
+    // hurry says so, it is cancelled and its file put back as it was.
+    // Returns once the save is over, at once when none runs.
+    void FinishSaveBeforeEnding(std::chrono::milliseconds grace, const std::function<bool()>& hurry);
 
     // The save dialog, made on its first use.
     QFileDialog* SaveDialog();

@@ -1,0 +1,34 @@
+#pragma once
+
+#include <QObject>
+
+#include <functional>
+#include <vector>
+
+class QSocketNotifier;
+
+// The endings of the program it is told of but that do not pass through its
+// windows: SIGTERM (a logout, a service manager), SIGHUP (its terminal
+// gone), SIGINT (Ctrl+C), SIGQUIT (Ctrl+\), and the display lost (Qt then
+// ends the process with exit()). Each runs finish first, on the main thread:
+// for a signal from the event loop (the handler only notes it), for the
+// display at exit. hurry, within finish, says that a second signal came
+// and the end must not wait any more. After a signal the program then ends
+// by that signal, as it would have without this, so whoever sent it sees
+// it. A signal ignored when the program starts stays ignored. One at a time.
+class Endings final : public QObject {
+    Q_OBJECT
+
+public:
+    using Finish = std::function<void(const std::function<bool()>& hurry)>;
+
+    explicit Endings(Finish finish, QObject* parent = nullptr);
+    // The signals' own actions again; the exit hook does nothing any more.
+    ~Endings() override;
+
+private:
+    void Received();
+
+    QSocketNotifier* notifier_ = nullptr;
+    std::vector<int> handled_;
+};

@@ -1,0 +1,136 @@
+#!/usr/bin/env bash
+# The program ended during a save, as a session, a terminal or a lost display
+# ends it: SIGTERM, SIGHUP, SIGINT, SIGQUIT, SIGTERM with SIGKILL 2 s later
+# (a logout), and the X server going away. The save is slowed by strace:
+# written in place (a file with a second name), its write is held 1.5 s;
+# replaced whole, its flush. Each name of the file then holds its old content
+# whole or the new protocol whole, nothing lies beside it, and the program
+# ends as that ending ends it.
+#   endings.sh PROGRAM ARTIFACT_DIR
+set -euo pipefail
+
+source "$(dirname "$0")/../support/xsession.sh"
+require_tools strace
+begin_x_test "$@"
+# SIGQUIT's own action writes a core file where the system keeps them; none here.
+ulimit -c 0
+
+old_content=$'alter Inhalt\r'
+printf '%s\n' "$old_content" >"$work/old.txt"
+
+# Starts the program, takes a Start, three splits and a Stop, and accepts
+# the save dialog for TARGET with the save slowed. It is started with
+# SIGINT and SIGQUIT as a terminal gives them (this shell ignores both for
+# what it starts in the background, and the program keeps what it inherits).
+start_slowed_save() {  # TARGET MODE
+    local target=$1 mode=$2
+    start_program env --default-signal=INT,QUIT "$program"
+    click "$main" "${start[@]}"
+    sleep 0.3
+    for _ in 1 2 3; do click "$main" "${shot[@]}"; done
+    click "$main" "${stop[@]}"
+    open_protocol_window "$main"
+    open_save_dialog "$protocol"
+    printf '%s\n' "$old_content" >"$target"
+    local slowed=(-P "$target" -e trace=write -e inject=write:delay_enter=1500000:when=1)
+    if [ "$mode" = in-place ]; then
+        ln "$target" "${target%.txt}-zwilling.txt"
+    else
+        # A new file without a name takes the content: only its flush is the save's own.
+        slowed=(-e trace=fsync -e inject=fsync:delay_enter=1500000:when=1)
+    fi
+    strace -f -p "$app_pid" "${slowed[@]}" -o "$work/strace.log" 2>"$work/strace.err" &
+    strace_pid=$!
+    end_at_exit "$strace_pid"
+    wait_until 5 grep -q attached "$work/strace.err" || fail "strace did not attach to the program"
+    xdotool windowfocus --sync "$dialog"
+    xdotool key ctrl+a
+    xdotool type --delay 20 "$target"
+    sleep 0.3
+    # The name is taken, and the question whether to replace the file answered "Ja".
+    xdotool key Return
+    sleep 0.7
+    xdotool key alt+j
+    # Held: written in place, the file has its new size reserved (the write
+    # comes next, and strace holds it); replaced whole, a thread of the
+    # program is in its flush (system call 74).
+    if [ "$mode" = in-place ]; then
+        wait_until 5 grown "$target" || fail "the save did not begin"
+    else
+        wait_until 5 in_flush || fail "the save did not reach its flush"
+    fi
+}
+
+grown() { [ "$(stat -c %s "$1")" -gt "$(stat -c %s "$work/old.txt")" ]; }
+in_flush() { grep -qs '^74 ' /proc/"$app_pid"/task/*/syscall; }
+
+# The whole protocol: its five lines, each ending in CR LF, and nothing else.
+is_protocol() {  # FILE
+    [ "$(tr -d '\000' <"$1" | wc -c)" = "$(wc -c <"$1")" ] \
+        && [ "$(grep -c $'\r$' "$1")" = 5 ] && [ "$(wc -l <"$1")" = 5 ] \
+        && [ "$(head -n1 "$1")" = "--- Start ---"$'\r' ] && tail -n1 "$1" | grep -q ' (Stop)'$'\r''$' \
+        && [ "$(tail -c 2 "$1" | od -An -tx1 | tr -d ' \n')" = 0d0a ]
+}
+
+# Each name holds the old content or the whole protocol, and nothing else is there.
+expect_whole() {  # CASE FOLDER
+    local name state=
+    for name in "$2"/*; do
+        if cmp -s "$name" "$work/old.txt"; then
+            state+=" old"
+        elif is_protocol "$name"; then
+            state+=" new"
+        else
+            cp "$name" "$artifacts/ending-$1-$(basename "$name")"
+            fail "$1: $(basename "$name") holds neither the old content nor the protocol: $(od -c "$name" | head -3)"
+        fi
+    done
+    echo "endings: $1: the file's names hold:$state"
+    local names
+    names=$(cd "$2" && ls -A | tr '\n' ' ')
+    case "$names" in
+    "lauf.txt " | "lauf-zwilling.txt lauf.txt ") ;;
+    *) fail "$1: the folder holds: $names" ;;
+    esac
+}
+
+run_case() {  # NAME MODE SIGNAL [KILL_AFTER_SECONDS]
+    local folder="$work/$1" status=0 since
+    mkdir -p "$folder"
+    start_slowed_save "$folder/lauf.txt" "$2"
+    since=$(now_us)
+    kill -"$3" "$app_pid"
+    if [ -n "${4-}" ]; then
+        (sleep "$4" && kill -KILL "$app_pid" 2>/dev/null) &
+    fi
+    wait_until 20 ended "$app_pid" || fail "$1: the program did not end"
+    wait "$app_pid" || status=$?
+    echo "endings: $1: ended with status $status, $((($(now_us) - since) / 1000)) ms after the signal"
+    app_pid=
+    kill "$strace_pid" 2>/dev/null || true
+    wait "$strace_pid" 2>/dev/null || true
+    local number
+    number=$(kill -l "$3")
+    [ "$status" -eq $((128 + number)) ] || fail "$1: the program ended with status $status, not by SIG$3"
+    expect_whole "$1" "$folder"
+}
+
+run_case term-in-place in-place TERM
+run_case term-replaced-whole replaced-whole TERM
+run_case hup-in-place in-place HUP
+run_case int-in-place in-place INT
+run_case quit-in-place in-place QUIT
+run_case logout-in-place in-place TERM 2
+
+# The X server goes away: Qt says so and ends the program with status 1.
+folder="$work/lost-display"
+mkdir -p "$folder"
+start_slowed_save "$folder/lauf.txt" in-place
+kill "$xvfb_pid"
+status=0
+wait_until 20 ended "$app_pid" || fail "lost display: the program did not end"
+wait "$app_pid" || status=$?
+app_pid=
+[ "$status" -eq 1 ] || fail "lost display: the program ended with status $status, not 1"
+grep -q "connection broke" "$work/app.log" || fail "lost display: the program did not say it lost the display"
+expect_whole lost-display "$folder"
