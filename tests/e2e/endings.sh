@@ -47,18 +47,30 @@ start_slowed_save() {  # TARGET MODE
     xdotool key ctrl+a
     xdotool type --delay 20 "$target"
     sleep 0.3
-    # The name is taken, and the question whether to replace the file answered "Ja".
+    # The name is taken, and the question whether to replace the file (a
+    # second window of the dialog's title) answered "Ja" once it is there
+    # (later on a loaded machine). Then the
+    # save is held: written in place, the file has its new size reserved (the
+    # write comes next, and strace holds it); replaced whole, a thread of
+    # the program is in its flush (system call 74).
+    # On a loaded machine the name's completer can take the Return: it is
+    # pressed again while the dialog stands alone.
     xdotool key Return
-    sleep 0.7
-    xdotool key alt+j
-    # Held: written in place, the file has its new size reserved (the write
-    # comes next, and strace holds it); replaced whole, a thread of the
-    # program is in its flush (system call 74).
-    if [ "$mode" = in-place ]; then
-        wait_until 5 grown "$target" || fail "the save did not begin"
-    else
-        wait_until 5 in_flush || fail "the save did not reach its flush"
-    fi
+    local try
+    for try in $(seq 20); do
+        sleep 0.5
+        case "$(xdotool search --onlyvisible --name '^Protokoll speichern$' 2>/dev/null | wc -l)" in
+        0) ;;
+        1) xdotool key Return ;;
+        *) xdotool key alt+j ;;
+        esac
+        if [ "$mode" = in-place ]; then
+            wait_until 0.5 grown "$target" && return 0
+        else
+            wait_until 0.5 in_flush && return 0
+        fi
+    done
+    fail "the save did not begin"
 }
 
 grown() { [ "$(stat -c %s "$1")" -gt "$(stat -c %s "$work/old.txt")" ]; }
