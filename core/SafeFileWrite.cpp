@@ -631,6 +631,37 @@ std::string TemporaryFolder()
     return folder && folder[0] == '/' ? folder : "/tmp";
 }
 
+// Where the old content of a file written in place is kept while the file
+// is written: the user's state folder ($XDG_STATE_HOME, ~/.local/state),
+// which outlives a reboot, unlike a temporary folder that may be a tmpfs;
+// made private to the user where missing. Empty where there is none.
+std::string KeptCopiesFolder()
+{
+    const char* state = std::getenv("XDG_STATE_HOME");
+    std::string base;
+    if (state && state[0] == '/') {
+        base = state;
+    } else {
+        const char* home = std::getenv("HOME");
+        if (!home || home[0] != '/')
+            return {};
+        base = Joined(Joined(home, ".local"), "state");
+    }
+    // Each level as far as it is missing; the last one the program's own.
+    std::string folder;
+    for (std::size_t at = 1; at <= base.size(); ++at) {
+        if (at == base.size() || base[at] == '/') {
+            folder = base.substr(0, at);
+            if (mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST)
+                return {};
+        }
+    }
+    folder = Joined(base, "zeitquell");
+    if (mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST)
+        return {};
+    return folder;
+}
+
 bool WriteAll(int fd, const char* data, std::size_t size, off_t at)
 {
     while (size > 0) {
@@ -670,7 +701,10 @@ bool CopyBytes(int from, int to, off_t size)
 }
 
 // The old content of a file written in place, kept until the new content is
-// on the disk: in memory when small, else in a file of the temporary folder.
+// on the disk: in a file of the kept copies' folder, flushed there before
+// the first byte of the file is overwritten, so that a program killed in
+// the middle (SIGKILL, a crash) leaves it there; removed once it is not
+// needed. Where no such file can be made, in memory when small.
 class OldContent {
 public:
     // name: the file's, for the name of the copy that may be kept.
@@ -689,6 +723,14 @@ public:
     int Take(int from, off_t size)
     {
         size_ = size;
+        if (CreateCopyFile() == 0) {
+            if (!CopyBytes(from, copy_.Get(), size) || fsync(copy_.Get()) != 0)
+                return errno;
+            // Its name on the disk too.
+            if (const Descriptor folder(open(copyFolder_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)); folder)
+                FlushFolder(folder.Get());
+            return 0;
+        }
         if (size <= kOldContentInMemory) {
             bytes_.resize(std::size_t(size));
             for (off_t at = 0; at < size;) {
@@ -701,9 +743,7 @@ public:
             }
             return 0;
         }
-        if (const int error = CreateCopyFile())
-            return error;
-        return CopyBytes(from, copy_.Get(), size) && fsync(copy_.Get()) == 0 ? 0 : errno;
+        return errno;
     }
 
     // Writes the old content back over the first `overwritten` bytes and
@@ -743,14 +783,21 @@ private:
     int CreateCopyFile()
     {
         // Named after the file it keeps, private to the user (mkostemp
-        // makes it 0600 and never takes a name that exists).
-        std::string pattern = Joined(TemporaryFolder(), name_.substr(0, 200) + ".alt-XXXXXX");
-        const int fd = mkostemp(pattern.data(), O_CLOEXEC);
-        if (fd < 0)
-            return errno;
-        copy_ = Descriptor(fd);
-        copyName_ = pattern;
-        return 0;
+        // makes it 0600 and never takes a name that exists); in the
+        // temporary folder where the user has no state folder.
+        for (std::string folder : { KeptCopiesFolder(), TemporaryFolder() }) {
+            if (folder.empty())
+                continue;
+            std::string pattern = Joined(folder, name_.substr(0, 200) + ".alt-XXXXXX");
+            const int fd = mkostemp(pattern.data(), O_CLOEXEC);
+            if (fd < 0)
+                continue;
+            copy_ = Descriptor(fd);
+            copyName_ = pattern;
+            copyFolder_ = folder;
+            return 0;
+        }
+        return errno ? errno : ENOENT;
     }
 
     std::string name_;
@@ -758,6 +805,7 @@ private:
     std::string bytes_;
     Descriptor copy_;
     std::string copyName_;
+    std::string copyFolder_;
     bool kept_ = false;
 };
 

@@ -507,18 +507,14 @@ void FillUp(const QString& path)
 }
 
 // A copy of the old content that a failed save keeps goes into the
-// scratch folder's "kept", where the tree's comparison sees it.
+// scratch folder's "kept" (as the user's state folder), where the tree's
+// comparison sees it.
 void KeepCopiesInScratch(Row& row)
 {
-    QVERIFY(row.dir.mkpath(QStringLiteral("kept")));
-    const QByteArray tmpdir = qgetenv("TMPDIR");
-    qputenv("TMPDIR", row.At(QStringLiteral("kept")));
-    row.undo.steps.push_back([tmpdir]() {
-        if (tmpdir.isNull())
-            qunsetenv("TMPDIR");
-        else
-            qputenv("TMPDIR", tmpdir);
-    });
+    QVERIFY(row.dir.mkpath(QStringLiteral("kept/zeitquell")));
+    const QByteArray state = qgetenv("XDG_STATE_HOME");
+    qputenv("XDG_STATE_HOME", row.At(QStringLiteral("kept")));
+    row.undo.steps.push_back([state]() { qputenv("XDG_STATE_HOME", state); });
 }
 
 // A small tmpfs filled to its last block.
@@ -628,11 +624,11 @@ const QMap<QString, Setup> kSetups = {
                                  const QList<zeitquell::ProtocolSave>& results) {
                 QList<QString> kept;
                 for (const QString& name : after.keys()) {
-                    if (name.startsWith(u"kept/"))
+                    if (name.startsWith(u"kept/zeitquell/"))
                         kept << name;
                 }
                 QCOMPARE(kept.size(), 1);
-                QVERIFY(kept.first().startsWith(u"kept/plain.txt.alt-"));
+                QVERIFY(kept.first().startsWith(u"kept/zeitquell/plain.txt.alt-"));
                 QCOMPARE(after.take(kept.first()), "600 0:0  " + kOldBytes);
                 QVERIFY(QString::fromStdString(results.first().failureReason).contains(kept.first()));
                 // The file itself is what the failed write left.
@@ -844,6 +840,7 @@ class TestProtocolFile : public QObject {
 
 private Q_SLOTS:
     void initTestCase();
+    void cleanup();
     void writesEveryLineWithCrLf();
     void writeCutShortStops_data();
     void writeCutShortStops();
@@ -855,6 +852,9 @@ private Q_SLOTS:
 private:
     // The test program where nobody may run it.
     QTemporaryDir programCopy_;
+    // The user's state folder, where a save keeps the old content of a file
+    // it writes in place until the new content is on the disk.
+    QTemporaryDir state_;
     QString program_;
 };
 
@@ -863,12 +863,20 @@ void TestProtocolFile::initTestCase()
     // A file size limit ends the process unless the signal is ignored, as
     // the program ignores it.
     std::signal(SIGXFSZ, SIG_IGN);
+    QVERIFY(state_.isValid());
+    qputenv("XDG_STATE_HOME", QFile::encodeName(state_.path()));
     if (geteuid() == 0) {
         QVERIFY(programCopy_.isValid());
         program_ = programCopy_.filePath(QStringLiteral("tst_ProtocolFile"));
         QVERIFY(QFile::copy(QCoreApplication::applicationFilePath(), program_));
         QCOMPARE(chmod(Encoded(programCopy_.path()).constData(), 0755), 0);
     }
+}
+
+void TestProtocolFile::cleanup()
+{
+    // Saved or failed and put back, no copy of an old content stays.
+    QCOMPARE(QDir(state_.filePath(QStringLiteral("zeitquell"))).entryList(QDir::Files | QDir::Hidden), QStringList());
 }
 
 void TestProtocolFile::writesEveryLineWithCrLf()

@@ -134,6 +134,27 @@ run_case int-in-place in-place INT
 run_case quit-in-place in-place QUIT
 run_case logout-in-place in-place TERM 2
 
+# Nothing a save keeps stays once the save is over.
+kept="$HOME/.local/state/zeitquell"
+[ -z "$(ls -A "$kept" 2>/dev/null)" ] || fail "copies of old contents stayed behind: $(ls -A "$kept")"
+
+# SIGKILL, which no program is told of, in the middle of a write in place:
+# the old content is in the user's state folder, flushed before the first
+# byte of the file was overwritten.
+folder="$work/kill-in-place"
+mkdir -p "$folder"
+start_slowed_save "$folder/lauf.txt" in-place
+kill -KILL "$app_pid"
+wait_until 10 ended "$app_pid" || fail "SIGKILL did not end the program"
+app_pid=
+kill "$strace_pid" 2>/dev/null || true
+wait "$strace_pid" 2>/dev/null || true
+copies=("$kept"/lauf.txt.alt-*)
+[ "${#copies[@]}" -eq 1 ] && [ -f "${copies[0]}" ] || fail "SIGKILL: no copy of the old content in $kept"
+cmp -s "${copies[0]}" "$work/old.txt" || fail "SIGKILL: the kept copy is not the old content"
+echo "endings: kill-in-place: the old content is kept in ${copies[0]#"$HOME"/}"
+rm -f "${copies[@]}"
+
 # The X server goes away: Qt says so and ends the program with status 1.
 folder="$work/lost-display"
 mkdir -p "$folder"

@@ -175,6 +175,9 @@ def surface_under_pointer(x, y, size):
     surface it is over there, from the program's log, and where that
     surface's window area of this size (no frame) begins on the screen:
     (surface, left, top); None over none of the program's."""
+    # A step aside first: mutter tells a window under a pointer that stands
+    # still nothing, and the window may have come up beneath it meanwhile.
+    send(f"move {x + 1} {y}")
     send(f"move {x} {y}")
     pump(0.3)
     log = program_log()
