@@ -66,6 +66,8 @@ private Q_SLOTS:
     void failedSaveTellsWhyAndLosesNothing();
     void shortWriteFailsAndKeepsOldFile();
     void saveRunsOffTheEventLoopShowingItsProgress();
+    void endingWaitsForTheSaveOrCancelsIt_data();
+    void endingWaitsForTheSaveOrCancelsIt();
     void saveDialogNamesTypesWithoutReadingFiles();
     void saveDialogListsSizesAndDatesInGerman();
     void deleteClearsAndCloseHidesKeepingLines();
@@ -332,6 +334,42 @@ void TestTProtForm::saveRunsOffTheEventLoopShowingItsProgress()
     QVERIFY(!QFile::exists(dir_.filePath(QStringLiteral("zweite.txt"))));
     QVERIFY(SaveAndWait(form, path));
     QCOMPARE(ReadAll(path).count("\r\n"), kSession.size() + 1);
+}
+
+void TestTProtForm::endingWaitsForTheSaveOrCancelsIt_data()
+{
+    QTest::addColumn<bool>("diskLetGo");  // the slow disk lets the save go on
+    QTest::addColumn<int>("graceMs");
+    QTest::addColumn<bool>("hurried");  // a second signal came
+    QTest::addColumn<bool>("saved");
+    QTest::addRow("the save finishes in its time") << true << 3'600'000 << false << true;
+    QTest::addRow("past its time it is cancelled") << false << 50 << false << false;
+    QTest::addRow("a second signal cancels it at once") << false << 3'600'000 << true << false;
+}
+
+void TestTProtForm::endingWaitsForTheSaveOrCancelsIt()
+{
+    // The program ends off its event loop during a save held by a slow
+    // disk: the file holds the whole protocol or, cancelled, its old content.
+    QFETCH(bool, diskLetGo);
+    QFETCH(int, graceMs);
+    QFETCH(bool, hurried);
+    QFETCH(bool, saved);
+    HeldSaver slowDisk;
+    TProtForm form(nullptr, slowDisk.Saver());
+    for (const QByteArray& line : kSession)
+        form.AppendLine(line.toStdString());
+    const QString path = dir_.filePath(QStringLiteral("lauf.txt"));
+    const QByteArray old = "old protocol\r\n";
+    QVERIFY(WriteFile(path, old));
+    form.StartSave(path);
+    QTRY_VERIFY(slowDisk.Started());
+    if (diskLetGo)
+        slowDisk.Release();
+    form.FinishSaveBeforeEnding(std::chrono::milliseconds(graceMs), [hurried]() { return hurried; });
+    QCOMPARE(ReadAll(path), saved ? kSessionBytes : old);
+    QCOMPARE(QDir(dir_.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
+        QStringList { QStringLiteral("lauf.txt") });
 }
 
 void TestTProtForm::saveDialogNamesTypesWithoutReadingFiles()

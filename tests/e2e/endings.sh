@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The program ended during a save, as a session, a terminal or a lost display
 # ends it: SIGTERM, SIGHUP, SIGINT, SIGQUIT, SIGTERM with SIGKILL 2 s later
-# (a logout), and the X server going away. The save is slowed by strace:
+# (a logout), each during a save in place and one replacing the file whole,
+# and the X server going away. The save is slowed by strace:
 # written in place (a file with a second name), its write is held 1.5 s;
 # replaced whole, its flush. Each name of the file then holds its old content
 # whole or the new protocol whole, nothing lies beside it, and the program
@@ -127,12 +128,13 @@ run_case() {  # NAME MODE SIGNAL [KILL_AFTER_SECONDS]
     expect_whole "$1" "$folder"
 }
 
-run_case term-in-place in-place TERM
-run_case term-replaced-whole replaced-whole TERM
-run_case hup-in-place in-place HUP
-run_case int-in-place in-place INT
-run_case quit-in-place in-place QUIT
-run_case logout-in-place in-place TERM 2
+for mode in in-place replaced-whole; do
+    run_case "term-$mode" "$mode" TERM
+    run_case "hup-$mode" "$mode" HUP
+    run_case "int-$mode" "$mode" INT
+    run_case "quit-$mode" "$mode" QUIT
+    run_case "logout-$mode" "$mode" TERM 2
+done
 
 # Nothing a save keeps stays once the save is over.
 kept="$HOME/.local/state/zeitquell"

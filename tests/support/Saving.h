@@ -43,7 +43,10 @@ public:
             started_ = true;
             written.store(lines.FileBytes() / 2);
             changed_.notify_all();
-            changed_.wait_for(lock, std::chrono::seconds(30), [this]() { return released_; });
+            // Until released, or cancelled (the program ending), which no one signals.
+            const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+            while (!released_ && !cancelled && std::chrono::steady_clock::now() < giveUp)
+                changed_.wait_for(lock, std::chrono::milliseconds(10));
             if (!failure_.empty())
                 return zeitquell::ProtocolSave { false, failure_ };
             lock.unlock();
