@@ -723,13 +723,19 @@ public:
     int Take(int from, off_t size)
     {
         size_ = size;
-        if (CreateCopyFile() == 0) {
-            if (!CopyBytes(from, copy_.Get(), size) || fsync(copy_.Get()) != 0)
-                return errno;
-            // Its name on the disk too.
-            if (const Descriptor folder(open(copyFolder_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)); folder)
-                FlushFolder(folder.Get());
-            return 0;
+        int error = CreateCopyFile();
+        if (error == 0) {
+            if (CopyBytes(from, copy_.Get(), size) && fsync(copy_.Get()) == 0) {
+                // Its name on the disk too.
+                if (const Descriptor folder(open(copyFolder_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)); folder)
+                    FlushFolder(folder.Get());
+                return 0;
+            }
+            // No room for it there (a full home disk, say): as before, in memory.
+            error = errno;
+            unlink(copyName_.c_str());
+            copy_ = Descriptor();
+            copyName_.clear();
         }
         if (size <= kOldContentInMemory) {
             bytes_.resize(std::size_t(size));
@@ -743,7 +749,7 @@ public:
             }
             return 0;
         }
-        return errno;
+        return error;
     }
 
     // Writes the old content back over the first `overwritten` bytes and
