@@ -38,6 +38,10 @@ int RunZeitquell(zeitquell::CounterSource& counter, zeitquell::EventClock& event
     // A file size limit (ulimit -f) would end the program in the middle of
     // a save, and the protocol with it; ignored, the save fails and says why.
     std::signal(SIGXFSZ, SIG_IGN);
+    // A display that goes away while the program writes to it would end the
+    // program by SIGPIPE, a save with it. Ignored, the write fails, and Qt
+    // ends the program through exit(), which lets the save finish first.
+    std::signal(SIGPIPE, SIG_IGN);
 
     // The task bar shows the main window's title. The application's display
     // name stays unset: Qt would append it to every other window's title.

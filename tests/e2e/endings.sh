@@ -46,8 +46,10 @@ start_slowed_save() {  # TARGET MODE
     wait_until 5 grep -q attached "$work/strace.err" || fail "strace did not attach to the program"
     xdotool windowfocus --sync "$dialog"
     xdotool key ctrl+a
-    xdotool type --delay 20 "$target"
-    sleep 0.3
+    # Slowly: the name field's completer, busy on a loaded machine, can
+    # otherwise mix its completion into the keys.
+    xdotool type --delay 60 "$target"
+    sleep 0.5
     # The name is taken, and the question whether to replace the file (a
     # second window of the dialog's title) answered "Ja" once it is there
     # (later on a loaded machine). Then the
