@@ -71,7 +71,14 @@ class MutterInput:
         self.session = self.call("/org/gnome/Mutter/RemoteDesktop", "org.gnome.Mutter.RemoteDesktop",
                                  "CreateSession", None, "(o)")[0]
         self.call(self.session, self.SESSION, "Start")
-        self.call(self.session, self.SESSION, "NotifyPointerMotionRelative", ("(dd)", (-10000.0, -10000.0)))
+        self.to_corner()
+
+    def to_corner(self):
+        """Into the corner, twice: mutter makes the session's pointer at its
+        first event and can drop that event."""
+        for _ in range(2):
+            self.call(self.session, self.SESSION, "NotifyPointerMotionRelative", ("(dd)", (-10000.0, -10000.0)))
+            time.sleep(0.2)
         self.x, self.y = 0, 0
         # mutter gives the seat a keyboard at the session's first key, and
         # a client learns of it only a moment later: one before the program
@@ -211,8 +218,15 @@ def window_rect(title):
     """Where the window's own area (no frame) lies on the screen: x, y."""
     if compositor == "mutter":
         # mutter puts new windows in the middle of the screen (set so for the test).
-        under = surface_under_pointer(width // 2, height // 2, (427, 363))
-        return {"x": under[1], "y": under[2], "surface": under[0]} if under else None
+        # Elsewhere too, should mutter have put it elsewhere.
+        for x, y in [(width // 2, height // 2)] + [(width * i // 4, height * j // 4) for i in (1, 2, 3)
+                                                   for j in (1, 2, 3)]:
+            under = surface_under_pointer(x, y, (427, 363))
+            if under is not None:
+                return {"x": under[1], "y": under[2], "surface": under[0]}
+        # Where the pointer is may not be where it was sent: from the corner again.
+        pointer.to_corner()
+        return None
     if compositor == "kwin":
         for line in kwin_script(WINDOWS + 'for (const w of windows) '
                                 'print("MARK", w.bufferGeometry.x, w.bufferGeometry.y, w.caption);'
