@@ -19,7 +19,7 @@ public:
     void SetShotPanelText(const std::string&, const std::string&) override { }
     void SetButtonEnabled(zeitquell::Button, bool) override { }
     void SetTimerRunning(zeitquell::Timer, bool) override { }
-    void AppendProtocolLine(const zeitquell::ProtocolLine&) override { }
+    void AppendProtocolEntry(const zeitquell::ProtocolEntry&) override { }
     void Announce(const std::string&) override { }
 };
 

@@ -84,7 +84,7 @@ int main(int argc, char** argv)
     bool measuring = true;
     if (savedLines > 0) {
         for (long n = 0; n < savedLines; ++n)
-            windows.protocol.AppendLine("00:00:03,27 (Zw.Z. 1)");
+            windows.protocol.AppendEntry(zeitquell::ProtocolEntry::Split(327, 1));
         const QString path = folder.filePath(QStringLiteral("protokoll.txt"));
         QObject::connect(&windows.protocol, &TProtForm::SaveEnded, &windows.protocol,
             [&windows, &saves, &measuring, path](bool saved) {

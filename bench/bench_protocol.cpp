@@ -1,13 +1,18 @@
-// A protocol of a million lines: how fast lines are appended to the protocol
-// window (hidden, as while the stopwatch runs), what each line costs in
-// memory, what the copy a save takes costs, and how fast it is saved.
-// Run: build/test/bench/bench_protocol
-#include "core/FormatHundredths.h"
+// The protocol at lengths from a thousand to ten million entries: what a
+// split costs with the protocol window shown, what opening the window
+// costs, whether Löschen gives the memory back; and at a million, how fast
+// entries are appended, what each costs in memory, what the copy a save
+// takes costs and how fast each type of file is saved.
+// Run: build/test/bench/bench_protocol (docs/performance.md has its figures)
+#include "controls/TOutButton/TOutButton.h"
+#include "core/ProtocolFile.h"
 #include "ui/List/ProtocolModel.h"
 #include "ui/List/TProtForm.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QEventLoop>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
@@ -15,35 +20,40 @@
 #include <algorithm>
 #include <fstream>
 #include <memory>
-#include <string>
-#include <vector>
 
 namespace {
 
-constexpr int kLines = 1'000'000;
+using zeitquell::ProtocolEntry;
 
-std::vector<std::string> SessionLines()
+constexpr int kMillion = 1'000'000;
+
+// A session's kinds of entry in turn: Start, three splits, Stop, Reset.
+ProtocolEntry EntryNumber(long n)
 {
-    std::vector<std::string> lines;
-    lines.reserve(kLines);
-    for (int n = 0; n < kLines; ++n) {
-        const auto time = zeitquell::FormatHundredths(static_cast<std::uint32_t>(n) * 37);
-        switch (n % 4) {
-        case 0:
-            lines.push_back("--- Start ---");
-            break;
-        case 1:
-            lines.push_back(time + " (Zw.Z. " + std::to_string(n % 30000) + ")");
-            break;
-        case 2:
-            lines.push_back(time + " (Stop)");
-            break;
-        default:
-            lines.push_back(n % 8 == 3 ? "--- Reset ---" : "");
-            break;
-        }
+    const auto time = static_cast<std::uint32_t>(n) * 37;
+    switch (n % 6) {
+    case 0:
+        return ProtocolEntry::Start();
+    case 4:
+        return ProtocolEntry::Stop(time);
+    case 5:
+        return ProtocolEntry::Reset();
+    default:
+        return ProtocolEntry::Split(time, std::uint64_t(n % 6));
     }
-    return lines;
+}
+
+// 10^3, 10^5, 10^6 and 10^7 entries.
+void AtLengths(benchmark::internal::Benchmark* benchmark)
+{
+    for (const long entries : { 1'000L, 100'000L, 1'000'000L, 10'000'000L })
+        benchmark->Arg(entries);
+}
+
+void Fill(TProtForm& form, long entries)
+{
+    for (long n = 0; n < entries; ++n)
+        form.AppendEntry(EntryNumber(n));
 }
 
 long ResidentBytes()
@@ -55,51 +65,129 @@ long ResidentBytes()
     return resident * 4096;
 }
 
-void AppendMillionLines(benchmark::State& state)
+// Everything the event loop has to do now, painting included.
+void RunEventLoopDry()
 {
-    const std::vector<std::string> lines = SessionLines();
-    double bytesPerLine = 0;
-    double residentPerLine = 0;
+    QApplication::sendPostedEvents();
+    QApplication::processEvents();
+}
+
+void ShowAndPaint(TProtForm& form)
+{
+    form.show();
+    RunEventLoopDry();
+    form.repaint();
+}
+
+// One split with the window open and scrolled to the end: the entry
+// appended, and the event loop's work it brings about, the list's paint
+// included. The worst of the iterations is the stall a user sees.
+void SplitWithWindowShown(benchmark::State& state)
+{
+    TProtForm form;
+    Fill(form, state.range(0));
+    ShowAndPaint(form);
+    double worst = 0;
+    long n = state.range(0);
+    for (auto _ : state) {
+        QElapsedTimer timer;
+        timer.start();
+        form.AppendEntry(ProtocolEntry::Split(std::uint32_t(n), 1));
+        RunEventLoopDry();
+        form.repaint();
+        worst = std::max(worst, double(timer.nsecsElapsed()) / 1e6);
+        ++n;
+    }
+    state.counters["worst_ms"] = worst;
+}
+BENCHMARK(SplitWithWindowShown)->Apply(AtLengths)->Unit(benchmark::kMicrosecond)->Iterations(200);
+
+// Opening the window on a long protocol: its first show, through its first
+// paint, and the memory it adds.
+void OpenWindow(benchmark::State& state)
+{
+    double added = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto form = std::make_unique<TProtForm>();
+        Fill(*form, state.range(0));
+        const long before = ResidentBytes();
+        state.ResumeTiming();
+        ShowAndPaint(*form);
+        state.PauseTiming();
+        added = std::max(added, double(ResidentBytes() - before) / 1e6);
+        form.reset();
+        state.ResumeTiming();
+    }
+    state.counters["added_MB"] = added;
+}
+BENCHMARK(OpenWindow)->Apply(AtLengths)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// Resident memory with the window shown: before the entries, with them,
+// and after Löschen.
+void DeleteGivesMemoryBack(benchmark::State& state)
+{
+    double held = 0;
+    double left = 0;
+    for (auto _ : state) {
+        TProtForm form;
+        ShowAndPaint(form);
+        const long before = ResidentBytes();
+        Fill(form, state.range(0));
+        RunEventLoopDry();
+        held = double(ResidentBytes() - before) / 1e6;
+        form.findChild<TOutButton*>(QStringLiteral("Delete"))->PerformClick();
+        RunEventLoopDry();
+        left = double(ResidentBytes() - before) / 1e6;
+    }
+    state.counters["held_MB"] = held;
+    state.counters["left_after_delete_MB"] = left;
+}
+BENCHMARK(DeleteGivesMemoryBack)->Apply(AtLengths)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// Entries coming in while the window is hidden, as while the stopwatch runs.
+void AppendMillionEntries(benchmark::State& state)
+{
+    double bytesPerEntry = 0;
+    double residentPerEntry = 0;
     for (auto _ : state) {
         state.PauseTiming();
         auto form = std::make_unique<TProtForm>();
         const long before = ResidentBytes();
         state.ResumeTiming();
-        for (const std::string& line : lines)
-            form->AppendLine(line);
+        Fill(*form, kMillion);
         state.PauseTiming();
-        bytesPerLine = double(form->Model().Store().MemoryBytes()) / kLines;
-        // The first run's: later ones may reuse the memory an earlier one freed.
-        residentPerLine = std::max(residentPerLine, double(ResidentBytes() - before) / kLines);
+        bytesPerEntry = double(form->Model().Entries().MemoryBytes()) / kMillion;
+        residentPerEntry = std::max(residentPerEntry, double(ResidentBytes() - before) / kMillion);
         form.reset();
         state.ResumeTiming();
     }
-    state.counters["lines/s"] = benchmark::Counter(double(kLines), benchmark::Counter::kIsIterationInvariantRate);
-    state.counters["bytes/line"] = bytesPerLine;
-    state.counters["resident/line"] = residentPerLine;
+    state.counters["entries/s"] = benchmark::Counter(double(kMillion), benchmark::Counter::kIsIterationInvariantRate);
+    state.counters["bytes/entry"] = bytesPerEntry;
+    state.counters["resident/entry"] = residentPerEntry;
 }
-BENCHMARK(AppendMillionLines)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(AppendMillionEntries)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 // The copy a save takes on the event loop when its name is accepted.
-void CopyMillionLinesForASave(benchmark::State& state)
+void CopyMillionEntriesForASave(benchmark::State& state)
 {
     TProtForm form;
-    for (const std::string& line : SessionLines())
-        form.AppendLine(line);
+    Fill(form, kMillion);
     for (auto _ : state) {
-        zeitquell::ProtocolStore copy = form.Model().Store();
+        zeitquell::ProtocolEntries copy = form.Model().Entries();
         benchmark::DoNotOptimize(copy);
     }
 }
-BENCHMARK(CopyMillionLinesForASave)->Unit(benchmark::kMicrosecond);
+BENCHMARK(CopyMillionEntriesForASave)->Unit(benchmark::kMicrosecond);
 
-void SaveMillionLines(benchmark::State& state)
+// A million entries saved as text (0) or as a table (1).
+void SaveMillionEntries(benchmark::State& state)
 {
+    const auto type = state.range(0) == 0 ? zeitquell::ProtocolFileType::Text : zeitquell::ProtocolFileType::Table;
     TProtForm form;
-    for (const std::string& line : SessionLines())
-        form.AppendLine(line);
+    Fill(form, kMillion);
     QTemporaryDir dir;
-    const QString path = dir.filePath(QStringLiteral("protokoll.txt"));
+    const QString path = dir.filePath(QStringLiteral("protokoll"));
     for (auto _ : state) {
         // The save runs off the event loop; its end is the time taken.
         QEventLoop done;
@@ -108,7 +196,7 @@ void SaveMillionLines(benchmark::State& state)
             saved = result;
             done.quit();
         });
-        form.StartSave(path);
+        form.StartSave(path, type);
         done.exec();
         QObject::disconnect(connection);
         if (!saved)
@@ -117,7 +205,7 @@ void SaveMillionLines(benchmark::State& state)
     state.counters["MB/s"]
         = benchmark::Counter(double(QFileInfo(path).size()) / 1e6, benchmark::Counter::kIsIterationInvariantRate);
 }
-BENCHMARK(SaveMillionLines)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(SaveMillionEntries)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 }  // namespace
 

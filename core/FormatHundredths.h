@@ -1,9 +1,7 @@
 #pragma once
 
 #include <cstdint>
-#include <optional>
 #include <string>
-#include <string_view>
 
 namespace zeitquell {
 
@@ -24,14 +22,5 @@ constexpr TimeFields FieldsOf(std::uint32_t hundredths)
 // two digits and never wrap, so 2^32 - 1 hundredths read "11930:27:52,95".
 // Called on every display refresh; it divides and writes digits, nothing more.
 std::string FormatHundredths(std::uint32_t hundredths);
-
-// Its inverse: the hundredths of a time text "HH:MM:SS,CC" (hours of two
-// digits or more); none when the text is not one, or its time does not
-// fit in 32 bits.
-std::optional<std::uint32_t> ParseTimeText(std::string_view text);
-
-// A run of decimal digits as a number, the digits and nothing else (no
-// sign, no space); none when it is empty or too large.
-std::optional<std::uint64_t> ParseDigits(std::string_view digits);
 
 }  // namespace zeitquell

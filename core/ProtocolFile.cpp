@@ -1,11 +1,11 @@
 #include "ProtocolFile.h"
 
-#include "ProtocolStore.h"
+#include "ProtocolEntries.h"
+#include "ProtocolTable.h"
+#include "ProtocolText.h"
 #include "SaveFailureText.h"
 
 #include <cerrno>
-
-#include <unistd.h>
 
 namespace zeitquell {
 namespace {
@@ -13,58 +13,94 @@ namespace {
 // Bytes handed to the file at once: a long protocol is written in pieces
 // rather than built whole in memory first.
 constexpr std::size_t kChunkBytes = 64 * 1024;
-// A piece stops at the first line that reaches the budget, so it may run
-// over by one line; the reserve covers any line the stopwatch writes.
-constexpr std::size_t kLongestLineReserve = 256;
+// A piece stops at the first entry that reaches the budget, so it may run
+// over by one entry's bytes; the reserve covers any the stopwatch makes.
+constexpr std::size_t kLongestEntryReserve = 256;
 
-bool WriteAll(int fd, const char* data, std::size_t size)
-{
-    while (size > 0) {
-        const ssize_t written = write(fd, data, size);
-        if (written < 0 && errno == EINTR)
-            continue;
-        if (written <= 0) {
-            if (written == 0)
-                errno = EIO;
-            return false;
-        }
-        data += written;
-        size -= std::size_t(written);
+// The file's bytes, a piece at a time, from the first entry on.
+class FileBytesOf {
+public:
+    FileBytesOf(const ProtocolEntries& entries, ProtocolFileType type)
+        : entries_(entries)
+        , type_(type)
+    {
     }
-    return true;
-}
+
+    // Appends entries' bytes until out holds at least maxBytes; false once
+    // every entry is out.
+    bool Next(std::string& out, std::size_t maxBytes)
+    {
+        if (type_ == ProtocolFileType::Table && !headerWritten_) {
+            out += ProtocolTableRows::kHeader;
+            headerWritten_ = true;
+        }
+        for (; next_ < entries_.Size() && out.size() < maxBytes; ++next_) {
+            const ProtocolEntry& entry = entries_[next_];
+            if (type_ == ProtocolFileType::Table) {
+                rows_.AppendRow(out, entry);
+                continue;
+            }
+            for (std::size_t part = 0; part < LinesOf(entry); ++part) {
+                AppendLine(out, entry, part);
+                out += "\r\n";
+            }
+        }
+        return next_ < entries_.Size();
+    }
+
+private:
+    const ProtocolEntries& entries_;
+    const ProtocolFileType type_;
+    std::size_t next_ = 0;
+    bool headerWritten_ = false;
+    ProtocolTableRows rows_;
+};
 
 }  // namespace
 
-bool WriteProtocol(
-    const ProtocolStore& lines, int fd, std::atomic<std::uint64_t>* written, const std::atomic<bool>* cancelled)
+std::uint64_t FileBytes(const ProtocolEntries& entries, ProtocolFileType type)
 {
-    if (written)
-        written->store(0, std::memory_order_relaxed);
-    std::string chunk;
-    chunk.reserve(kChunkBytes + kLongestLineReserve);
-    std::size_t next = 0;
-    while (next < lines.Size()) {
-        if (cancelled && cancelled->load(std::memory_order_relaxed)) {
+    FileBytesOf bytes(entries, type);
+    std::string piece;
+    piece.reserve(kChunkBytes + kLongestEntryReserve);
+    std::uint64_t total = 0;
+    for (bool more = true; more; total += piece.size()) {
+        piece.clear();
+        more = bytes.Next(piece, kChunkBytes);
+    }
+    return total;
+}
+
+bool WriteProtocol(const ProtocolEntries& entries, ProtocolFileType type, int fd, SaveProgress* progress)
+{
+    if (progress)
+        progress->written.store(0, std::memory_order_relaxed);
+    FileBytesOf bytes(entries, type);
+    std::string piece;
+    piece.reserve(kChunkBytes + kLongestEntryReserve);
+    for (bool more = true; more;) {
+        if (progress && progress->cancelled.load(std::memory_order_relaxed)) {
             errno = ECANCELED;
             return false;
         }
-        chunk.clear();
-        next = lines.AppendFileBytes(chunk, next, kChunkBytes);
-        if (!WriteAll(fd, chunk.data(), chunk.size()))
+        piece.clear();
+        more = bytes.Next(piece, kChunkBytes);
+        if (!WriteAll(fd, piece.data(), piece.size()))
             return false;
-        if (written)
-            written->fetch_add(chunk.size(), std::memory_order_relaxed);
+        if (progress)
+            progress->written.fetch_add(piece.size(), std::memory_order_relaxed);
     }
     return true;
 }
 
-ProtocolSave SaveProtocol(const ProtocolStore& lines, const std::string& path, const WriteHooks& hooks,
-    std::atomic<std::uint64_t>* written, const std::atomic<bool>* cancelled)
+ProtocolSave SaveProtocol(
+    const ProtocolEntries& entries, ProtocolFileType type, const std::string& path, SaveProgress* progress)
 {
+    const std::uint64_t size = FileBytes(entries, type);
+    if (progress)
+        progress->total.store(size, std::memory_order_relaxed);
     const WriteOutcome outcome = WriteFileSafely(
-        path, lines.FileBytes(),
-        [&lines, written, cancelled](int fd) { return WriteProtocol(lines, fd, written, cancelled); }, hooks);
+        path, size, [&entries, type, progress](int fd) { return WriteProtocol(entries, type, fd, progress); });
     if (outcome.Succeeded())
         return { true, {} };
     return { false, DescribeSaveFailure(outcome, path) };

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "SafeFileWrite.h"
+#include "safefile/SafeFileWrite.h"
 
 #include <atomic>
 #include <cstdint>
@@ -8,16 +8,28 @@
 
 namespace zeitquell {
 
-class ProtocolStore;
+class ProtocolEntries;
 
-// Writes every line followed by CR LF, the last one too, to the open file
-// descriptor, in pieces of a bounded size. False as soon as a write fails,
-// with errno telling why. written, when given, counts the bytes written so
-// far, for another thread to show the progress by; cancelled, when given
-// and set (by another thread, the program ending), stops the writing
-// before the next piece, as a failure with errno ECANCELED.
-bool WriteProtocol(const ProtocolStore& lines, int fd, std::atomic<std::uint64_t>* written = nullptr,
-    const std::atomic<bool>* cancelled = nullptr);
+// The two files a protocol is saved as: the text (ProtocolText, each line
+// followed by CR LF, the last one too) or the table (ProtocolTable).
+enum class ProtocolFileType { Text, Table };
+
+// How a save is going, for another thread to show; and its brake.
+struct SaveProgress {
+    std::atomic<std::uint64_t> written { 0 };
+    // The file's size, known once the save has begun; 0 until then.
+    std::atomic<std::uint64_t> total { 0 };
+    // Set (by another thread, the program ending), it stops the writing
+    // before the next piece, as a failure with errno ECANCELED.
+    std::atomic<bool> cancelled { false };
+};
+
+// The size of the file the entries make.
+std::uint64_t FileBytes(const ProtocolEntries& entries, ProtocolFileType type);
+
+// Writes the file the entries make to the open file descriptor, in pieces
+// of a bounded size. False as soon as a write fails, with errno telling why.
+bool WriteProtocol(const ProtocolEntries& entries, ProtocolFileType type, int fd, SaveProgress* progress = nullptr);
 
 struct ProtocolSave {
     bool saved = false;
@@ -29,8 +41,8 @@ struct ProtocolSave {
 // the safe way (WriteFileSafely): the file that was there is never lost, and
 // no other user or program can turn the save against the user. On failure
 // the old file is byte for byte as it was and nothing is left beside it;
-// so too when the save is cancelled (see WriteProtocol).
-ProtocolSave SaveProtocol(const ProtocolStore& lines, const std::string& path, const WriteHooks& hooks = {},
-    std::atomic<std::uint64_t>* written = nullptr, const std::atomic<bool>* cancelled = nullptr);
+// so too when the save is cancelled.
+ProtocolSave SaveProtocol(
+    const ProtocolEntries& entries, ProtocolFileType type, const std::string& path, SaveProgress* progress = nullptr);
 
 }  // namespace zeitquell

@@ -1,6 +1,6 @@
 #include "SaveFailureText.h"
 
-#include "SafeFileWrite.h"
+#include "safefile/SafeFileWrite.h"
 
 #include <cerrno>
 #include <climits>

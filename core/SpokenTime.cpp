@@ -1,7 +1,7 @@
 #include "SpokenTime.h"
 
 #include "FormatHundredths.h"
-#include "ProtocolLine.h"
+#include "ProtocolText.h"
 
 namespace zeitquell {
 namespace {
@@ -46,18 +46,17 @@ std::string SpokenCountdown(std::uint16_t seconds)
     return "Start in " + Counted(seconds, "Sekunde", "Sekunden");
 }
 
-std::string SpokenProtocolLine(std::string_view line)
+std::string SpokenProtocolLine(const ProtocolEntry& entry, std::size_t part)
 {
-    const ReadLine read = ReadProtocolLine(line);
-    switch (read.kind) {
-    case ReadLine::Kind::Empty:
-        return "Leerzeile";
-    case ReadLine::Kind::Stop:
-        return "Stopp: " + SpokenHundredths(read.hundredths);
-    case ReadLine::Kind::Split:
-        return "Zwischenzeit " + std::to_string(read.number) + ": " + SpokenHundredths(read.hundredths);
+    switch (entry.kind) {
+    case ProtocolEntry::Kind::Reset:
+        return part == 0 ? LineOf(entry) : "Leerzeile";
+    case ProtocolEntry::Kind::Stop:
+        return "Stopp: " + SpokenHundredths(entry.hundredths);
+    case ProtocolEntry::Kind::Split:
+        return "Zwischenzeit " + std::to_string(entry.number) + ": " + SpokenHundredths(entry.hundredths);
     default:
-        return std::string(line);
+        return LineOf(entry);
     }
 }
 

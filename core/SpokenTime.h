@@ -1,5 +1,8 @@
 #pragma once
 
+#include "ProtocolEntry.h"
+
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -29,8 +32,8 @@ std::string BrieflySpokenHundredths(std::uint32_t hundredths);
 // The countdown in the split display: "Start in 4 Sekunden", "Start in 1 Sekunde".
 std::string SpokenCountdown(std::uint16_t seconds);
 
-// A protocol line: "Zwischenzeit 1: 3 Sekunden 27", "Stopp: 5 Sekunden 80",
-// "Leerzeile"; the other lines read well as they are.
-std::string SpokenProtocolLine(std::string_view line);
+// A protocol line (see ProtocolText): "Zwischenzeit 1: 3 Sekunden 27",
+// "Stopp: 5 Sekunden 80", "Leerzeile"; the other lines read well as they are.
+std::string SpokenProtocolLine(const ProtocolEntry& entry, std::size_t part = 0);
 
 }  // namespace zeitquell

@@ -85,7 +85,7 @@ void StopwatchLogic::Start(std::int64_t pressAge)
     Enter(State::Running);
     // Start ends a countdown that runs, and is how a countdown ends.
     outputs_.SetTimerRunning(Timer::Countdown, false);
-    outputs_.AppendProtocolLine(StartLine());
+    outputs_.AppendProtocolEntry(ProtocolEntry::Start());
     outputs_.Announce("Gestartet");
 }
 
@@ -102,7 +102,7 @@ void StopwatchLogic::Stop(std::int64_t pressAge)
     ShowTime(stopped);
     Enter(State::Paused);
     outputs_.SetTimerRunning(Timer::Countdown, false);
-    outputs_.AppendProtocolLine(StopLine(stopped));
+    outputs_.AppendProtocolEntry(ProtocolEntry::Stop(stopped));
     // The time first: the next press stops the speech, and the time is what counts.
     outputs_.Announce(BrieflySpokenHundredths(stopped) + ", gestoppt");
 }
@@ -115,8 +115,7 @@ void StopwatchLogic::Reset()
     // The one exception: a countdown that runs goes on through a Reset, and
     // then starts the watch afresh.
     Enter(State::Ready);
-    outputs_.AppendProtocolLine(ResetLine());
-    outputs_.AppendProtocolLine("");
+    outputs_.AppendProtocolEntry(ProtocolEntry::Reset());
     splitCount_ = 0;
     outputs_.Announce("Zurückgesetzt");
 }
@@ -130,7 +129,7 @@ void StopwatchLogic::Split(std::int64_t pressAge)
     ++splitCount_;
     const std::string number = std::to_string(splitCount_);
     outputs_.SetShotPanelText(number + ": " + FormatHundredths(elapsed), {});
-    outputs_.AppendProtocolLine(SplitLine(elapsed, splitCount_));
+    outputs_.AppendProtocolEntry(ProtocolEntry::Split(elapsed, splitCount_));
     outputs_.Announce(BrieflySpokenHundredths(elapsed) + ", Zwischenzeit " + number);
 }
 
@@ -138,7 +137,7 @@ void StopwatchLogic::AutoStart()
 {
     countdown_ = kCountdownSeconds;
     outputs_.SetTimerRunning(Timer::Countdown, true);
-    outputs_.AppendProtocolLine(AutoStartLine());
+    outputs_.AppendProtocolEntry(ProtocolEntry::AutoStart());
     ShowCountdown();
     outputs_.Announce(SpokenCountdown(countdown_));
 }

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ProtocolLine.h"
+#include "ProtocolEntry.h"
 
 #include <string>
 
@@ -24,7 +24,7 @@ public:
     virtual void SetShotPanelText(const std::string& text, const std::string& spoken) = 0;
     virtual void SetButtonEnabled(Button button, bool enabled) = 0;
     virtual void SetTimerRunning(Timer timer, bool running) = 0;
-    virtual void AppendProtocolLine(const ProtocolLine& line) = 0;
+    virtual void AppendProtocolEntry(const ProtocolEntry& entry) = 0;
     // What just happened, for a screen reader to say at once (UTF-8 words,
     // see SpokenTime.h); once per operation, never per refresh.
     virtual void Announce(const std::string& words) = 0;

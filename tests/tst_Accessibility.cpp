@@ -146,16 +146,18 @@ void TestAccessibility::protocolWindowButtons()
         QVERIFY2(FindChild(window, QAccessible::Button, caption), qPrintable(caption));
 
     // Read as words where the line reads badly.
-    for (const char* line : { "--- Start ---", "00:00:03,27 (Zw.Z. 1)", "00:01:05,40 (Stop)", "" })
-        protocol.AppendLine(line);
+    for (const auto& entry : { zeitquell::ProtocolEntry::Start(), zeitquell::ProtocolEntry::Split(327, 1),
+             zeitquell::ProtocolEntry::Stop(6540), zeitquell::ProtocolEntry::Reset() })
+        protocol.AppendEntry(entry);
     QAccessibleInterface* list = FindChild(window, QAccessible::List, QStringLiteral("Protokoll"));
     QVERIFY(list);
-    QTRY_COMPARE(list->childCount(), 4);
+    QTRY_COMPARE(list->childCount(), 5);
     QStringList rows;
-    for (int row = 0; row < 4; ++row)
+    for (int row = 0; row < 5; ++row)
         rows << list->child(row)->text(QAccessible::Name);
     QCOMPARE(rows,
-        QStringLiteral("--- Start ---|Zwischenzeit 1: 3 Sekunden 27|Stopp: 1 Minute 5 Sekunden 40|Leerzeile")
+        QStringLiteral(
+            "--- Start ---|Zwischenzeit 1: 3 Sekunden 27|Stopp: 1 Minute 5 Sekunden 40|--- Reset ---|Leerzeile")
             .split(u'|'));
 
     QAccessibleInterface* close = FindChild(window, QAccessible::Button, QStringLiteral("Schließen"));

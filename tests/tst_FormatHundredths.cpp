@@ -4,7 +4,6 @@
 
 #include <cstdint>
 #include <limits>
-#include <optional>
 
 class TestFormatHundredths : public QObject {
     Q_OBJECT
@@ -12,7 +11,6 @@ class TestFormatHundredths : public QObject {
 private Q_SLOTS:
     void formats_data();
     void formats();
-    void timeTextsParseBack();
 };
 
 void TestFormatHundredths::formats_data()
@@ -40,15 +38,6 @@ void TestFormatHundredths::formats()
     QFETCH(quint32, hundredths);
     QFETCH(QByteArray, text);
     QCOMPARE(QByteArray::fromStdString(zeitquell::FormatHundredths(hundredths)), text);
-}
-
-void TestFormatHundredths::timeTextsParseBack()
-{
-    for (const std::uint32_t hundredths : { 0u, 99u, 6000u, 359'999u, 36'000'000u, 0xFFFFFFFFu })
-        QCOMPARE(zeitquell::ParseTimeText(zeitquell::FormatHundredths(hundredths)), std::optional(hundredths));
-    for (const char* text : { "", "0:00:00,00", "00:00:00.00", "00:60:00,00", "00:00:60,00", "00:00:00,0",
-             "-1:00:00,00", "11930:27:52,96", "99999:00:00,00", "00:+1:00,00" })
-        QVERIFY2(!zeitquell::ParseTimeText(text), text);
 }
 
 QTEST_GUILESS_MAIN(TestFormatHundredths)

@@ -1,4 +1,4 @@
-// A protocol of a million lines: every line kept, shown and saved exactly.
+// A protocol of a million entries: every line kept, shown and saved exactly.
 // How fast and how small it stays is measured in bench/bench_protocol.
 #include "Controls.h"
 #include "MouseEvents.h"
@@ -16,20 +16,39 @@
 
 namespace {
 
-constexpr int kLines = 1'000'000;
+constexpr int kEntries = 1'000'000;
+// A Reset makes two lines.
+constexpr int kLines = kEntries / 4 * 5;
 
-// The stopwatch's own kinds of line, in turn, an empty one among them.
-std::string LineNumber(int n)
+// The stopwatch's own kinds of entry, in turn, a Reset among them.
+zeitquell::ProtocolEntry EntryNumber(int n)
 {
+    const auto time = static_cast<std::uint32_t>(n);
     switch (n % 4) {
     case 0:
-        return "--- Start ---";
+        return zeitquell::ProtocolEntry::Start();
     case 1:
-        return zeitquell::FormatHundredths(static_cast<std::uint32_t>(n) * 7) + " (Zw.Z. " + std::to_string(n) + ")";
+        return zeitquell::ProtocolEntry::Split(time * 7, std::uint64_t(n));
     case 2:
-        return "";
+        return zeitquell::ProtocolEntry::Reset();
     default:
-        return zeitquell::FormatHundredths(static_cast<std::uint32_t>(n) * 13) + " (Stop)";
+        return zeitquell::ProtocolEntry::Stop(time * 13);
+    }
+}
+
+// Its lines as the file holds them, written out here by hand.
+std::string LinesOfNumber(int n)
+{
+    const auto time = static_cast<std::uint32_t>(n);
+    switch (n % 4) {
+    case 0:
+        return "--- Start ---\r\n";
+    case 1:
+        return zeitquell::FormatHundredths(time * 7) + " (Zw.Z. " + std::to_string(n) + ")\r\n";
+    case 2:
+        return "--- Reset ---\r\n\r\n";
+    default:
+        return zeitquell::FormatHundredths(time * 13) + " (Stop)\r\n";
     }
 }
 
@@ -47,11 +66,11 @@ void TestLongProtocol::millionLinesAreKeptShownAndSavedExactly()
     TProtForm form;
     QCryptographicHash expected(QCryptographicHash::Sha256);
     qint64 expectedSize = 0;
-    for (int n = 0; n < kLines; ++n) {
-        const std::string line = LineNumber(n) + "\r\n";
-        expected.addData(QByteArrayView(line.data(), qsizetype(line.size())));
-        expectedSize += qint64(line.size());
-        form.AppendLine(LineNumber(n));
+    for (int n = 0; n < kEntries; ++n) {
+        const std::string lines = LinesOfNumber(n);
+        expected.addData(QByteArrayView(lines.data(), qsizetype(lines.size())));
+        expectedSize += qint64(lines.size());
+        form.AppendEntry(EntryNumber(n));
     }
     QCOMPARE(form.Model().rowCount(), kLines);
 
@@ -60,8 +79,10 @@ void TestLongProtocol::millionLinesAreKeptShownAndSavedExactly()
     Control<QListView>(form, "Protocol")->scrollToBottom();
     const QAbstractItemModel* model = Control<QListView>(form, "Protocol")->model();
     QCOMPARE(model->index(0, 0).data().toString(), QStringLiteral("--- Start ---"));
-    QCOMPARE(model->index(kLines - 1, 0).data().toString(), QString::fromStdString(LineNumber(kLines - 1)));
+    QCOMPARE(
+        model->index(kLines - 1, 0).data().toString(), QString::fromStdString(LinesOfNumber(kEntries - 1)).trimmed());
     QCOMPARE(model->index(kLines - 2, 0).data().toString(), QString());
+    QCOMPARE(model->index(kLines - 3, 0).data().toString(), QStringLiteral("--- Reset ---"));
 
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("lang.txt"));

@@ -21,9 +21,9 @@ public:
     void SetButtonEnabled(zeitquell::Button, bool) override { }
     void SetTimerRunning(zeitquell::Timer, bool) override { }
     void Announce(const std::string&) override { }
-    void AppendProtocolLine(const zeitquell::ProtocolLine& line) override
+    void AppendProtocolEntry(const zeitquell::ProtocolEntry& entry) override
     {
-        lastLine = line;
+        lastLine = zeitquell::LineOf(entry);
         ++lines;
     }
 

@@ -6,8 +6,9 @@
 // owner, links, other names and extended attributes, and that nothing was
 // left beside it.
 #include "Files.h"
+#include "WriteHooks.h"
+#include "core/ProtocolEntries.h"
 #include "core/ProtocolFile.h"
-#include "core/ProtocolStore.h"
 
 #include <QDir>
 #include <QFile>
@@ -28,6 +29,7 @@
 #include <memory>
 #include <mutex>
 #include <thread>
+#include <vector>
 
 #include <fcntl.h>
 #include <linux/fs.h>
@@ -39,6 +41,9 @@
 #include <sys/sysmacros.h>
 #include <sys/xattr.h>
 #include <unistd.h>
+
+Q_DECLARE_METATYPE(std::vector<zeitquell::ProtocolEntry>)
+Q_DECLARE_METATYPE(zeitquell::ProtocolFileType)
 
 namespace {
 
@@ -54,21 +59,24 @@ constexpr uid_t kNobody = 65534;
 // until its input ends.
 constexpr const char* kHoldLease = "ZEITQUELL_HOLD_LEASE";
 
-zeitquell::ProtocolStore Session()
+zeitquell::ProtocolEntries Session()
 {
-    zeitquell::ProtocolStore lines;
-    for (const QByteArray& line : kSession)
-        lines.Append(line.toStdString());
-    return lines;
+    zeitquell::ProtocolEntries entries;
+    for (const zeitquell::ProtocolEntry& entry : kSessionEntries)
+        entries.Append(entry);
+    return entries;
 }
 
-zeitquell::ProtocolStore LongProtocol()
+zeitquell::ProtocolEntries LongProtocol()
 {
-    zeitquell::ProtocolStore lines;
+    zeitquell::ProtocolEntries entries;
     for (int n = 0; n < kLongLines; ++n)
-        lines.Append("00:00:03,27 (Zw.Z. 1)");
-    return lines;
+        entries.Append(zeitquell::ProtocolEntry::Split(327, 1));
+    return entries;
 }
+
+constexpr auto kText = zeitquell::ProtocolFileType::Text;
+constexpr auto kTable = zeitquell::ProtocolFileType::Table;
 
 QByteArray Encoded(const QString& path)
 {
@@ -223,7 +231,7 @@ struct Row {
     bool asUser = false;
     bool limited = false;
     bool longProtocol = false;
-    zeitquell::WriteHooks hooks;
+    WriteHooks hooks;
     // What else the save changes in the tree, besides the written files.
     std::function<void(QMap<QString, QByteArray>& expected)> alsoExpected;
     // Ends what the setup started, after the save.
@@ -319,7 +327,7 @@ bool MountImage(Row& row, const QString& maker, const QStringList& makerArgument
 // file's lock all the while.
 class OtherSave {
 public:
-    void Start(const QString& path, zeitquell::ProtocolStore lines)
+    void Start(const QString& path, zeitquell::ProtocolEntries lines)
     {
         hooks_.write = [this](int fd, const zeitquell::ContentWriter& write) {
             std::unique_lock lock(mutex_);
@@ -329,7 +337,8 @@ public:
             return write(fd);
         };
         thread_ = std::thread([this, path, lines = std::move(lines)]() {
-            result_ = zeitquell::SaveProtocol(lines, Encoded(path).toStdString(), hooks_);
+            const HooksInPlace hooks(hooks_);
+            result_ = zeitquell::SaveProtocol(lines, kText, Encoded(path).toStdString());
         });
         std::unique_lock lock(mutex_);
         changed_.wait(lock, [this]() { return writing_; });
@@ -351,7 +360,7 @@ public:
     ~OtherSave() { Finish(); }
 
 private:
-    zeitquell::WriteHooks hooks_;
+    WriteHooks hooks_;
     std::mutex mutex_;
     std::condition_variable changed_;
     bool writing_ = false;
@@ -841,7 +850,8 @@ class TestProtocolFile : public QObject {
 private Q_SLOTS:
     void initTestCase();
     void cleanup();
-    void writesEveryLineWithCrLf();
+    void writesTheFileOfEachType_data();
+    void writesTheFileOfEachType();
     void writeCutShortStops_data();
     void writeCutShortStops();
     void savesOrFailsWithItsReason_data();
@@ -879,17 +889,71 @@ void TestProtocolFile::cleanup()
     QCOMPARE(QDir(state_.filePath(QStringLiteral("zeitquell"))).entryList(QDir::Files | QDir::Hidden), QStringList());
 }
 
-void TestProtocolFile::writesEveryLineWithCrLf()
+void TestProtocolFile::writesTheFileOfEachType_data()
 {
+    using Entry = zeitquell::ProtocolEntry;
+    QTest::addColumn<std::vector<Entry>>("entries");
+    QTest::addColumn<zeitquell::ProtocolFileType>("type");
+    QTest::addColumn<QByteArray>("bytes");
+
+    QTest::addRow("text") << kSessionEntries << kText << kSessionBytes;
+    QTest::addRow("empty text") << std::vector<Entry>() << kText << QByteArray();
+    QTest::addRow("empty table") << std::vector<Entry>() << kTable
+                                 << QByteArray("Ereignis;Nr.;Zeit;Sekunden;Rundenzeit\r\n");
+    // Laps run on through a pause, a split taken while paused is one, and
+    // a Reset begins the next run at 0.
+    const std::vector<Entry> twoRuns { Entry::Start(), Entry::Split(327, 1), Entry::Split(1000, 2), Entry::Stop(1250),
+        Entry::Split(1250, 3), Entry::Split(1250, 4), Entry::Start(), Entry::Split(2000, 5), Entry::Stop(2100),
+        Entry::Reset(), Entry::AutoStart(), Entry::Start(), Entry::Split(450, 1), Entry::Split(360005, 2) };
+    QTest::addRow("table of two runs") << twoRuns << kTable
+                                       << QByteArray("Ereignis;Nr.;Zeit;Sekunden;Rundenzeit\r\n"
+                                                     "Start;;;;\r\n"
+                                                     "Zwischenzeit;1;00:00:03,27;3,27;3,27\r\n"
+                                                     "Zwischenzeit;2;00:00:10,00;10,00;6,73\r\n"
+                                                     "Stop;;00:00:12,50;12,50;\r\n"
+                                                     "Zwischenzeit;3;00:00:12,50;12,50;2,50\r\n"
+                                                     "Zwischenzeit;4;00:00:12,50;12,50;0,00\r\n"
+                                                     "Start;;;;\r\n"
+                                                     "Zwischenzeit;5;00:00:20,00;20,00;7,50\r\n"
+                                                     "Stop;;00:00:21,00;21,00;\r\n"
+                                                     "Reset;;;;\r\n"
+                                                     "Autostart;;;;\r\n"
+                                                     "Start;;;;\r\n"
+                                                     "Zwischenzeit;1;00:00:04,50;4,50;4,50\r\n"
+                                                     "Zwischenzeit;2;01:00:00,05;3600,05;3595,55\r\n");
+    QTest::addRow("text of two runs") << twoRuns << kText
+                                      << QByteArray(
+                                             "--- Start ---\r\n00:00:03,27 (Zw.Z. 1)\r\n00:00:10,00 (Zw.Z. 2)\r\n"
+                                             "00:00:12,50 (Stop)\r\n00:00:12,50 (Zw.Z. 3)\r\n00:00:12,50 (Zw.Z. 4)\r\n"
+                                             "--- Start ---\r\n00:00:20,00 (Zw.Z. 5)\r\n00:00:21,00 (Stop)\r\n"
+                                             "--- Reset ---\r\n\r\nAutostart-Sequenz eingeleitet\r\n--- Start ---\r\n"
+                                             "00:00:04,50 (Zw.Z. 1)\r\n01:00:00,05 (Zw.Z. 2)\r\n");
+    const Entry longest = Entry::Split(0xFFFFFFFFu, UINT64_MAX);
+    QTest::addRow("the widest split, text")
+        << std::vector<Entry> { longest } << kText << QByteArray("11930:27:52,95 (Zw.Z. 18446744073709551615)\r\n");
+    QTest::addRow("the widest split, table")
+        << std::vector<Entry> { longest } << kTable
+        << QByteArray("Ereignis;Nr.;Zeit;Sekunden;Rundenzeit\r\n"
+                      "Zwischenzeit;18446744073709551615;11930:27:52,95;42949672,95;42949672,95\r\n");
+}
+
+void TestProtocolFile::writesTheFileOfEachType()
+{
+    QFETCH(std::vector<zeitquell::ProtocolEntry>, entries);
+    QFETCH(zeitquell::ProtocolFileType, type);
+    QFETCH(QByteArray, bytes);
+    zeitquell::ProtocolEntries protocol;
+    for (const zeitquell::ProtocolEntry& entry : entries)
+        protocol.Append(entry);
+
     QTemporaryDir scratch;
-    const QString path = scratch.filePath(QStringLiteral("written.txt"));
-    for (const bool empty : { false, true }) {
-        const int fd = open(Encoded(path).constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-        QVERIFY(fd >= 0);
-        QVERIFY(zeitquell::WriteProtocol(empty ? zeitquell::ProtocolStore() : Session(), fd));
-        close(fd);
-        QCOMPARE(ReadAll(path), empty ? QByteArray() : kSessionBytes);
-    }
+    const QString path = scratch.filePath(QStringLiteral("written"));
+    const int fd = open(Encoded(path).constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    QVERIFY(fd >= 0);
+    QVERIFY(zeitquell::WriteProtocol(protocol, type, fd));
+    close(fd);
+    QCOMPARE(ReadAll(path), bytes);
+    QCOMPARE(zeitquell::FileBytes(protocol, type), std::uint64_t(bytes.size()));
 }
 
 void TestProtocolFile::writeCutShortStops_data()
@@ -915,7 +979,7 @@ void TestProtocolFile::writeCutShortStops()
     rlimit limit = original;
     limit.rlim_cur = rlim_t(capacity);
     QCOMPARE(setrlimit(RLIMIT_FSIZE, &limit), 0);
-    const bool written = zeitquell::WriteProtocol(LongProtocol(), fd);
+    const bool written = zeitquell::WriteProtocol(LongProtocol(), kText, fd);
     const int error = errno;
     setrlimit(RLIMIT_FSIZE, &original);
     close(fd);
@@ -1092,8 +1156,9 @@ void TestProtocolFile::savesOrFailsWithItsReason()
         limit.rlim_cur = 4096;
         if (row.limited)
             QCOMPARE(setrlimit(RLIMIT_FSIZE, &limit), 0);
+        const HooksInPlace hooks(row.hooks);
         results << zeitquell::SaveProtocol(
-            row.longProtocol ? LongProtocol() : Session(), Encoded(path).toStdString(), row.hooks);
+            row.longProtocol ? LongProtocol() : Session(), kText, Encoded(path).toStdString());
         setrlimit(RLIMIT_FSIZE, &original);
     }
     if (row.afterSave) {
@@ -1168,19 +1233,21 @@ void TestProtocolFile::cancelledSaveKeepsTheOldFile()
         QCOMPARE(link(Encoded(path).constData(), Encoded(twin).constData()), 0);
         names << QStringLiteral("zwilling.txt");
     }
-    std::atomic<bool> cancelled { !partWritten };
-    zeitquell::WriteHooks hooks;
+    zeitquell::SaveProgress progress;
+    progress.cancelled = !partWritten;
+    WriteHooks hooks;
     if (partWritten) {
-        hooks.write = [&cancelled](int fd, const zeitquell::ContentWriter& write) {
+        hooks.write = [&progress](int fd, const zeitquell::ContentWriter& write) {
             const QByteArray part = kSessionBytes.left(20);
             if (::write(fd, part.constData(), std::size_t(part.size())) != part.size())
                 return false;
-            cancelled = true;
+            progress.cancelled = true;
             return write(fd);
         };
     }
+    const HooksInPlace inPlace(hooks);
     const zeitquell::ProtocolSave result
-        = zeitquell::SaveProtocol(LongProtocol(), Encoded(path).toStdString(), hooks, nullptr, &cancelled);
+        = zeitquell::SaveProtocol(LongProtocol(), kText, Encoded(path).toStdString(), &progress);
     QVERIFY(!result.saved);
     QVERIFY2(
         QString::fromStdString(result.failureReason).contains(QStringLiteral("beendet")), result.failureReason.c_str());
@@ -1210,7 +1277,7 @@ int main(int argc, char** argv)
     }
     // The save of an unprivileged run, see SaveAsNobody.
     if (const char* path = getenv(kSaveAsUser)) {
-        const zeitquell::ProtocolSave result = zeitquell::SaveProtocol(Session(), path);
+        const zeitquell::ProtocolSave result = zeitquell::SaveProtocol(Session(), kText, path);
         std::puts(result.failureReason.c_str());
         return result.saved ? 0 : 3;
     }

@@ -6,6 +6,8 @@
 
 #include <cstdint>
 
+Q_DECLARE_METATYPE(zeitquell::ProtocolEntry)
+
 class TestSpokenTime : public QObject {
     Q_OBJECT
 
@@ -66,27 +68,28 @@ void TestSpokenTime::timesBriefly()
 
 void TestSpokenTime::protocolLines_data()
 {
-    QTest::addColumn<QString>("line");
+    using Entry = zeitquell::ProtocolEntry;
+    QTest::addColumn<Entry>("entry");
+    QTest::addColumn<int>("part");
     QTest::addColumn<QString>("spoken");
 
     // clang-format off
-    QTest::addRow("split") << "00:00:03,27 (Zw.Z. 1)" << "Zwischenzeit 1: 3 Sekunden 27";
-    QTest::addRow("split past 16 bits") << "01:00:00,05 (Zw.Z. 70000)" << "Zwischenzeit 70000: 1 Stunde 0 Minuten 0 Sekunden 05";
-    QTest::addRow("stop") << "00:00:05,80 (Stop)" << "Stopp: 5 Sekunden 80";
-    QTest::addRow("stop past 99 hours") << "100:00:00,00 (Stop)" << "Stopp: 100 Stunden 0 Minuten 0 Sekunden";
-    QTest::addRow("the empty line after a Reset") << "" << "Leerzeile";
-    QTest::addRow("start") << "--- Start ---" << "--- Start ---";
-    QTest::addRow("reset") << "--- Reset ---" << "--- Reset ---";
-    QTest::addRow("auto-start") << "Autostart-Sequenz eingeleitet" << "Autostart-Sequenz eingeleitet";
-    QTest::addRow("not a time: left as it is") << "00:0:03,27 (Stop)" << "00:0:03,27 (Stop)";
-    QTest::addRow("not a split number: left as it is") << "00:00:03,27 (Zw.Z. x)" << "00:00:03,27 (Zw.Z. x)";
+    QTest::addRow("split") << Entry::Split(327, 1) << 0 << "Zwischenzeit 1: 3 Sekunden 27";
+    QTest::addRow("split past 16 bits") << Entry::Split(360005, 70000) << 0 << "Zwischenzeit 70000: 1 Stunde 0 Minuten 0 Sekunden 05";
+    QTest::addRow("stop") << Entry::Stop(580) << 0 << "Stopp: 5 Sekunden 80";
+    QTest::addRow("stop past 99 hours") << Entry::Stop(36000000) << 0 << "Stopp: 100 Stunden 0 Minuten 0 Sekunden";
+    QTest::addRow("start") << Entry::Start() << 0 << "--- Start ---";
+    QTest::addRow("reset") << Entry::Reset() << 0 << "--- Reset ---";
+    QTest::addRow("the empty line after a Reset") << Entry::Reset() << 1 << "Leerzeile";
+    QTest::addRow("auto-start") << Entry::AutoStart() << 0 << "Autostart-Sequenz eingeleitet";
     // clang-format on
 }
 
 void TestSpokenTime::protocolLines()
 {
-    QFETCH(QString, line);
-    QTEST(QString::fromStdString(zeitquell::SpokenProtocolLine(line.toStdString())), "spoken");
+    QFETCH(zeitquell::ProtocolEntry, entry);
+    QFETCH(int, part);
+    QTEST(QString::fromStdString(zeitquell::SpokenProtocolLine(entry, std::size_t(part))), "spoken");
 }
 
 void TestSpokenTime::countdown()

@@ -4,12 +4,16 @@
 #include "MouseEvents.h"
 #include "Saving.h"
 #include "controls/TOutButton/TOutButton.h"
+#include "controls/UniformList/UniformListView.h"
 #include "ui/List/ProtocolModel.h"
 #include "ui/List/TProtForm.h"
 
 #include <QAbstractButton>
 #include <QAbstractFileIconProvider>
 #include <QAbstractProxyModel>
+#include <QAction>
+#include <QClipboard>
+#include <QComboBox>
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
@@ -73,12 +77,16 @@ private Q_SLOTS:
     void deleteClearsAndCloseHidesKeepingLines();
     void movesToCornerOnEveryShowKeepingSize();
     void releaseOverListOrButtonDropsHover();
+    void copiesTheSelectedLines();
+    void listMovesAndScrollsByRows();
+    void savesAsTheNamedOrChosenType_data();
+    void savesAsTheNamedOrChosenType();
 
 private:
     void AppendSession()
     {
-        for (const QByteArray& line : kSession)
-            form_->AppendLine(line.toStdString());
+        for (const zeitquell::ProtocolEntry& entry : kSessionEntries)
+            form_->AppendEntry(entry);
     }
 
     TProtForm* form_ = nullptr;
@@ -108,7 +116,10 @@ void TestTProtForm::design()
     QCOMPARE(Control<TOutButton>(*form_, "Exit")->Caption(), QStringLiteral("Schließen"));
     QFileDialog* dialog = form_->SaveDialog();
     QCOMPARE(dialog->windowTitle(), QStringLiteral("Protokoll speichern"));
-    QCOMPARE(dialog->nameFilters(), QStringList { QStringLiteral("Textdateien (*.txt)") });
+    QCOMPARE(dialog->nameFilters(),
+        QStringList(
+            { QStringLiteral("Textdateien (*.txt)"), QStringLiteral("Tabellen für Tabellenkalkulationen (*.csv)") }));
+    QCOMPARE(dialog->selectedNameFilter(), QStringLiteral("Textdateien (*.txt)"));
     QCOMPARE(dialog->defaultSuffix(), QStringLiteral("txt"));
     QCOMPARE(dialog->acceptMode(), QFileDialog::AcceptSave);
     // Modal to this window only; it asks itself before overwriting (overwriteAsksAndReplaces).
@@ -170,13 +181,13 @@ void TestTProtForm::saveDialogWritesChosenFileAndAddsSuffix()
 void TestTProtForm::overwriteAsksAndReplaces()
 {
     const QString path = dir_.filePath(QStringLiteral("twice.txt"));
-    form_->AppendLine("first");
+    form_->AppendEntry(zeitquell::ProtocolEntry::Start());
     AnswerSaveDialog(path);
     mouse::Click(Control<TOutButton>(*form_, "Save"));
     QVERIFY(SaveEnds(*form_));
-    QCOMPARE(ReadAll(path), QByteArray("first\r\n"));
+    QCOMPARE(ReadAll(path), QByteArray("--- Start ---\r\n"));
 
-    form_->AppendLine("second");
+    form_->AppendEntry(zeitquell::ProtocolEntry::Stop(580));
     QString asked;
     AnswerSaveDialog(path);
     // The overwrite question opens from within the dialog once it is accepted.
@@ -189,10 +200,10 @@ void TestTProtForm::overwriteAsksAndReplaces()
     mouse::Click(Control<TOutButton>(*form_, "Save"));
     QVERIFY(SaveEnds(*form_));
     QCOMPARE(asked, QStringLiteral("twice.txt already exists.\nDo you want to replace it?"));
-    QCOMPARE(ReadAll(path), QByteArray("first\r\nsecond\r\n"));
+    QCOMPARE(ReadAll(path), QByteArray("--- Start ---\r\n00:00:05,80 (Stop)\r\n"));
 
     // No: nothing is written, and the dialog stays for another name.
-    form_->AppendLine("third");
+    form_->AppendEntry(zeitquell::ProtocolEntry::Reset());
     AnswerSaveDialog(path);
     WhenModal<QMessageBox>([](QMessageBox* box) {
         box->button(QMessageBox::No)->click();
@@ -200,7 +211,7 @@ void TestTProtForm::overwriteAsksAndReplaces()
     });
     mouse::Click(Control<TOutButton>(*form_, "Save"));
     QVERIFY(SaveEnds(*form_));
-    QCOMPARE(ReadAll(path), QByteArray("first\r\nsecond\r\n"));
+    QCOMPARE(ReadAll(path), QByteArray("--- Start ---\r\n00:00:05,80 (Stop)\r\n"));
 }
 
 void TestTProtForm::cancelWritesNothing()
@@ -259,7 +270,7 @@ void TestTProtForm::shortWriteFailsAndKeepsOldFile()
     // A file size limit makes the kernel cut writes short, as a full disk
     // does, and it binds root too.
     for (int n = 0; n < 5000; ++n)
-        form_->AppendLine("00:00:03,27 (Zw.Z. 1)");
+        form_->AppendEntry(zeitquell::ProtocolEntry::Split(327, 1));
     const QString path = dir_.filePath(QStringLiteral("old.txt"));
     QVERIFY(WriteFile(path, "old protocol\r\n"));
 
@@ -295,17 +306,17 @@ void TestTProtForm::saveRunsOffTheEventLoopShowingItsProgress()
     TProtForm form(nullptr, slowDisk.Saver());
     form.show();
     QVERIFY(QTest::qWaitForWindowExposed(&form));
-    for (const QByteArray& line : kSession)
-        form.AppendLine(line.toStdString());
+    for (const zeitquell::ProtocolEntry& entry : kSessionEntries)
+        form.AppendEntry(entry);
     const QString path = dir_.filePath(QStringLiteral("langsam.txt"));
     auto* save = Control<TOutButton>(form, "Save");
     auto* del = Control<TOutButton>(form, "Delete");
 
-    const auto bytes = form.Model().Store().FileBytes();
+    const auto bytes = zeitquell::FileBytes(form.Model().Entries(), zeitquell::ProtocolFileType::Text);
     form.StartSave(path);
     QTRY_VERIFY(slowDisk.Started());
     // The event loop goes on: lines come in, and the window says what it is doing.
-    form.AppendLine("00:00:09,99 (Zw.Z. 2)");
+    form.AppendEntry(zeitquell::ProtocolEntry::Split(999, 2));
     QVERIFY(form.Saving());
     QVERIFY(!save->isEnabled() && !del->isEnabled());
     auto* progress = form.findChild<QProgressBar*>();
@@ -357,8 +368,8 @@ void TestTProtForm::endingWaitsForTheSaveOrCancelsIt()
     QFETCH(bool, saved);
     HeldSaver slowDisk;
     TProtForm form(nullptr, slowDisk.Saver());
-    for (const QByteArray& line : kSession)
-        form.AppendLine(line.toStdString());
+    for (const zeitquell::ProtocolEntry& entry : kSessionEntries)
+        form.AppendEntry(entry);
     const QString path = dir_.filePath(QStringLiteral("lauf.txt"));
     const QByteArray old = "old protocol\r\n";
     QVERIFY(WriteFile(path, old));
@@ -492,6 +503,119 @@ void TestTProtForm::releaseOverListOrButtonDropsHover()
     mouse::Press(Control<TOutButton>(*form_, "Delete"), QPoint(1, 1), Qt::RightButton);
     mouse::Release(Control<TOutButton>(*form_, "Delete"), QPoint(1, 1), Qt::RightButton);
     QVERIFY(noneRaised());
+}
+
+void TestTProtForm::copiesTheSelectedLines()
+{
+    AppendSession();
+    form_->show();
+    QVERIFY(QTest::qWaitForWindowExposed(form_));
+    auto* list = Control<UniformListView>(*form_, "Protocol");
+    const auto rowCentre = [list](int row) { return list->visualRect(list->model()->index(row, 0)).center(); };
+    // A click, then Shift and a click: the rows between them.
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, rowCentre(1));
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::ShiftModifier, rowCentre(3));
+    QApplication::clipboard()->clear();
+    QTest::keySequence(list, QKeySequence::Copy);
+    QCOMPARE(
+        QApplication::clipboard()->text(), QStringLiteral("00:00:03,27 (Zw.Z. 1)\n00:00:05,80 (Stop)\n--- Reset ---"));
+
+    // Ctrl+A takes every line, the context menu's "Kopieren" copies them.
+    QTest::keySequence(list, QKeySequence::SelectAll);
+    QAction* copy = list->findChild<QAction*>(QStringLiteral("Copy"));
+    QVERIFY(copy && list->actions().contains(copy));
+    QCOMPARE(copy->text(), QStringLiteral("Kopieren"));
+    QCOMPARE(list->contextMenuPolicy(), Qt::ActionsContextMenu);
+    QApplication::clipboard()->clear();
+    copy->trigger();
+    QCOMPARE(QApplication::clipboard()->text(), QString::fromLatin1(kSession.join('\n')));
+}
+
+void TestTProtForm::listMovesAndScrollsByRows()
+{
+    constexpr int kRows = 100'000;
+    for (int n = 0; n < kRows; ++n)
+        form_->AppendEntry(zeitquell::ProtocolEntry::Split(std::uint32_t(n), std::uint64_t(n + 1)));
+    form_->show();
+    QVERIFY(QTest::qWaitForWindowExposed(form_));
+    auto* list = Control<UniformListView>(*form_, "Protocol");
+    list->setFocus();
+    const QRect shown = list->viewport()->rect();
+    const auto rowAt = [list](QPoint point) { return list->indexAt(point).row(); };
+
+    QTest::keyClick(list, Qt::Key_End);
+    QCOMPARE(list->currentIndex().row(), kRows - 1);
+    const QRect last = list->visualRect(list->currentIndex());
+    QVERIFY2(shown.contains(last), "the last row is scrolled into view");
+    QCOMPARE(rowAt(last.center()), kRows - 1);
+    // The rows fill the view from its top.
+    const int height = last.height();
+    const int rowsShown = shown.height() / height;
+    QVERIFY(rowsShown > 2);
+    QCOMPARE(rowAt(QPoint(2, 1)), kRows - rowsShown);
+    QCOMPARE(list->indexAt(QPoint(2, (rowsShown + 1) * height + 1)), QModelIndex());
+
+    QTest::keyClick(list, Qt::Key_PageUp);
+    QCOMPARE(list->currentIndex().row(), kRows - 1 - rowsShown);
+    QVERIFY(shown.contains(list->visualRect(list->currentIndex())));
+    QTest::keyClick(list, Qt::Key_Up);
+    QCOMPARE(list->currentIndex().row(), kRows - 2 - rowsShown);
+    QTest::keyClick(list, Qt::Key_Home);
+    QCOMPARE(list->currentIndex().row(), 0);
+    QCOMPARE(rowAt(QPoint(2, 1)), 0);
+    QCOMPARE(list->visualRect(list->currentIndex()).top(), 0);
+    // A row is as wide as the view, and shows its line.
+    QVERIFY(list->visualRect(list->currentIndex()).width() >= shown.width());
+    QCOMPARE(list->currentIndex().data().toString(), QStringLiteral("00:00:00,00 (Zw.Z. 1)"));
+
+    // What comes in below the view leaves it where it is.
+    form_->AppendEntry(zeitquell::ProtocolEntry::Stop(1));
+    QCOMPARE(rowAt(QPoint(2, 1)), 0);
+    QCOMPARE(list->model()->rowCount(), kRows + 1);
+}
+
+void TestTProtForm::savesAsTheNamedOrChosenType_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<bool>("tableChosen");
+    QTest::addColumn<QString>("written");
+    QTest::addColumn<bool>("table");
+
+    QTest::addRow("a .csv name with text chosen") << "lauf.csv" << false << "lauf.csv" << true;
+    QTest::addRow("a .txt name with the table chosen") << "lauf.txt" << true << "lauf.txt" << false;
+    QTest::addRow("a bare name with the table chosen") << "lauf" << true << "lauf.csv" << true;
+    QTest::addRow("a bare name with text chosen") << "lauf" << false << "lauf.txt" << false;
+    QTest::addRow("another ending with the table chosen") << "lauf.dat" << true << "lauf.dat" << true;
+    QTest::addRow("a .CSV name") << "LAUF.CSV" << false << "LAUF.CSV" << true;
+}
+
+void TestTProtForm::savesAsTheNamedOrChosenType()
+{
+    QFETCH(QString, typed);
+    QFETCH(bool, tableChosen);
+    QFETCH(QString, written);
+    QFETCH(bool, table);
+    AppendSession();
+    WhenModal([this, typed, tableChosen](QWidget* modal) {
+        auto* dialog = qobject_cast<QFileDialog*>(modal);
+        QVERIFY(dialog);
+        // Picked as a user picks it, in the dialog's list of types.
+        auto* types = dialog->findChild<QComboBox*>(QStringLiteral("fileTypeCombo"));
+        QVERIFY(types);
+        types->setCurrentIndex(tableChosen ? 1 : 0);
+        Q_EMIT types->activated(types->currentIndex());
+        auto* edit = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+        edit->setText(dir_.filePath(typed));
+        QTimer::singleShot(0, edit, [edit]() { QTest::keyClick(edit, Qt::Key_Return); });
+    });
+    mouse::Click(Control<TOutButton>(*form_, "Save"));
+    QVERIFY(SaveEnds(*form_));
+    const QByteArray bytes = ReadAll(dir_.filePath(written));
+    if (table)
+        QVERIFY2(bytes.startsWith("Ereignis;Nr.;Zeit;Sekunden;Rundenzeit\r\nStart;;;;\r\n"), bytes.constData());
+    else
+        QCOMPARE(bytes, kSessionBytes);
+    QCOMPARE(dir_.entryList(QDir::Files), QStringList { written });
 }
 
 QTEST_MAIN(TestTProtForm)

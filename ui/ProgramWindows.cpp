@@ -11,7 +11,7 @@ ProgramWindows::ProgramWindows(
     , info(counter, &main)
 {
     // Direct: each line is in the store before the next one is written.
-    QObject::connect(&main, &TMainForm::ProtocolLineWritten, &protocol, &TProtForm::AppendLine, Qt::DirectConnection);
+    QObject::connect(&main, &TMainForm::ProtocolEntryWritten, &protocol, &TProtForm::AppendEntry, Qt::DirectConnection);
     QObject::connect(&main, &TMainForm::ProtocolRequested, &protocol, &TProtForm::ShowOrRaise);
     QObject::connect(&main, &TMainForm::InfoRequested, &info, &TInfoBox::exec);
     // No quit loses a save: not one on its way, nor a dialog with a name typed.

@@ -1,7 +1,7 @@
 """Nothing reaches upwards.
 
 Each library of the program may include only the libraries below it, and
-the core includes no Qt. Each library exports only its own include folder,
+the core and the safe file writing below it include no Qt. Each library exports only its own include folder,
 so such an include does not compile; this check also catches what the
 include paths cannot: a relative path into another folder, and the windows
 of ui/ including one another (ProgramWindows wires them, and only it).
@@ -14,12 +14,15 @@ import sys
 
 # What each library may include besides itself.
 MAY_INCLUDE = {
-    "core": set(),
+    "safefile": set(),
+    "core": {"safefile"},
     "controls": set(),
     "resources": set(),
-    "ui": {"core", "controls", "resources"},
-    "app": {"core", "controls", "resources", "ui"},
+    "ui": {"safefile", "core", "controls", "resources"},
+    "app": {"safefile", "core", "controls", "resources", "ui"},
 }
+# Libraries that link no Qt.
+WITHOUT_QT = ("safefile", "core")
 # Rooms of ui/ that stand side by side: none includes another.
 WINDOWS = ("ui/main_window", "ui/List", "ui/Info")
 INCLUDE = re.compile(r'^\s*#\s*include\s*([<"])([^>"]+)[>"]')
@@ -49,8 +52,8 @@ def problems(source_dir):
                             continue
                         kind, included = match.groups()
                         where = f"{here}:{number}: {line.strip()}"
-                        if library == "core" and kind == "<" and re.match(r"Qt|Q[A-Z]", included):
-                            found.append(f"{where}: the core includes no Qt")
+                        if library in WITHOUT_QT and kind == "<" and re.match(r"Qt|Q[A-Z]", included):
+                            found.append(f"{where}: {library}/ includes no Qt")
                             continue
                         if kind != '"':
                             continue

@@ -37,20 +37,21 @@ class HeldSaver {
 public:
     ProtocolSaving::Saver Saver()
     {
-        return [this](const zeitquell::ProtocolStore& lines, const std::string& path,
-                   std::atomic<std::uint64_t>& written, const std::atomic<bool>& cancelled) {
+        return [this](const zeitquell::ProtocolEntries& entries, zeitquell::ProtocolFileType type,
+                   const std::string& path, zeitquell::SaveProgress& progress) {
             std::unique_lock lock(mutex_);
             started_ = true;
-            written.store(lines.FileBytes() / 2);
+            progress.total = zeitquell::FileBytes(entries, type);
+            progress.written = progress.total / 2;
             changed_.notify_all();
             // Until released, or cancelled (the program ending), which no one signals.
             const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-            while (!released_ && !cancelled && std::chrono::steady_clock::now() < giveUp)
+            while (!released_ && !progress.cancelled && std::chrono::steady_clock::now() < giveUp)
                 changed_.wait_for(lock, std::chrono::milliseconds(10));
             if (!failure_.empty())
                 return zeitquell::ProtocolSave { false, failure_ };
             lock.unlock();
-            return zeitquell::SaveProtocol(lines, path, {}, &written, &cancelled);
+            return zeitquell::SaveProtocol(entries, type, path, &progress);
         };
     }
     // Makes the save fail with this reason once released.

@@ -1,42 +1,61 @@
 #include "ProtocolModel.h"
 
+#include "core/ProtocolText.h"
 #include "core/SpokenTime.h"
+
+#include <algorithm>
+
+static_assert(zeitquell::kMostLinesOfAnEntry == 2, "a row's entry is found for entries of one or two lines");
 
 ProtocolModel::ProtocolModel(QObject* parent)
     : QAbstractListModel(parent)
 {
 }
 
-void ProtocolModel::Append(std::string_view line)
+void ProtocolModel::Append(const zeitquell::ProtocolEntry& entry)
 {
-    const int row = static_cast<int>(store_.Size());
-    beginInsertRows(QModelIndex(), row, row);
-    store_.Append(line);
+    const int first = rowCount();
+    const int lines = static_cast<int>(zeitquell::LinesOf(entry));
+    beginInsertRows(QModelIndex(), first, first + lines - 1);
+    entries_.Append(entry);
+    for (int row = first + 1; row < first + lines; ++row)
+        continuations_.push_back(row);
     endInsertRows();
 }
 
 void ProtocolModel::Clear()
 {
-    if (store_.Empty())
+    if (entries_.Empty())
         return;
     beginResetModel();
-    store_.Clear();
+    entries_.Clear();
+    std::vector<int>().swap(continuations_);
     endResetModel();
+}
+
+ProtocolModel::Line ProtocolModel::LineAt(int row) const
+{
+    // The continuations above the row tell how many rows lie above its entry's first.
+    const auto above = std::lower_bound(continuations_.begin(), continuations_.end(), row);
+    const auto before = static_cast<std::size_t>(above - continuations_.begin());
+    if (above != continuations_.end() && *above == row)
+        return { entries_[std::size_t(row) - before - 1], 1 };
+    return { entries_[std::size_t(row) - before], 0 };
 }
 
 int ProtocolModel::rowCount(const QModelIndex& parent) const
 {
-    return parent.isValid() ? 0 : static_cast<int>(store_.Size());
+    return parent.isValid() ? 0 : static_cast<int>(entries_.Size() + continuations_.size());
 }
 
 QVariant ProtocolModel::data(const QModelIndex& index, int role) const
 {
     if ((role != Qt::DisplayRole && role != Qt::AccessibleTextRole) || !index.isValid() || index.row() >= rowCount())
         return {};
-    const std::string_view line = store_.Line(static_cast<std::size_t>(index.row()));
+    const Line line = LineAt(index.row());
     // A screen reader reads "(Zw.Z. 1)" letter by letter and a time as a
     // time of day; it is given words instead.
     if (role == Qt::AccessibleTextRole)
-        return QString::fromStdString(zeitquell::SpokenProtocolLine(line));
-    return QString::fromLatin1(line.data(), static_cast<qsizetype>(line.size()));
+        return QString::fromStdString(zeitquell::SpokenProtocolLine(line.entry, line.part));
+    return QString::fromLatin1(zeitquell::LineOf(line.entry, line.part));
 }

@@ -1,26 +1,38 @@
 #pragma once
 
-#include "core/ProtocolStore.h"
+#include "core/ProtocolEntries.h"
 
 #include <QAbstractListModel>
 
-#include <string_view>
+#include <cstddef>
+#include <vector>
 
-// The protocol's lines as a list model, so a view shows only the rows it
-// draws and a long protocol costs its bytes, not a widget item per line.
+// The protocol's lines as a list model over its entries: a row is a line of
+// an entry's text (ProtocolText), made when the view asks for it. Nothing
+// is kept per line but the entry.
 class ProtocolModel final : public QAbstractListModel {
     Q_OBJECT
 
 public:
     explicit ProtocolModel(QObject* parent = nullptr);
 
-    void Append(std::string_view line);
+    void Append(const zeitquell::ProtocolEntry& entry);
     void Clear();
-    const zeitquell::ProtocolStore& Store() const { return store_; }
+    const zeitquell::ProtocolEntries& Entries() const { return entries_; }
+
+    // The entry a row shows, and which of its lines.
+    struct Line {
+        const zeitquell::ProtocolEntry& entry;
+        std::size_t part;
+    };
+    Line LineAt(int row) const;
 
     int rowCount(const QModelIndex& parent = QModelIndex()) const override;
     QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
 
 private:
-    zeitquell::ProtocolStore store_;
+    zeitquell::ProtocolEntries entries_;
+    // The rows that go on the entry above them (the empty line after a
+    // Reset), in order: one for each such entry, none for the others.
+    std::vector<int> continuations_;
 };

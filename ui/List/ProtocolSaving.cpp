@@ -19,9 +19,9 @@ ProtocolSaving::ProtocolSaving(Saver saver, QObject* parent)
     , saver_(std::move(saver))
 {
     if (!saver_) {
-        saver_ = [](const zeitquell::ProtocolStore& lines, const std::string& path, std::atomic<std::uint64_t>& written,
-                     const std::atomic<bool>& cancelled) {
-            return zeitquell::SaveProtocol(lines, path, {}, &written, &cancelled);
+        saver_ = [](const zeitquell::ProtocolEntries& entries, zeitquell::ProtocolFileType type,
+                     const std::string& path, zeitquell::SaveProgress& progress) {
+            return zeitquell::SaveProtocol(entries, type, path, &progress);
         };
     }
 }
@@ -38,7 +38,8 @@ bool ProtocolSaving::WaitForThread(std::chrono::milliseconds longest)
     return threadDone_.wait_for(lock, longest, [this]() { return !threadRunning_; });
 }
 
-bool ProtocolSaving::Start(zeitquell::ProtocolStore lines, const QString& fileName)
+bool ProtocolSaving::Start(
+    zeitquell::ProtocolEntries entries, zeitquell::ProtocolFileType type, const QString& fileName)
 {
     if (running_)
         return false;
@@ -46,10 +47,12 @@ bool ProtocolSaving::Start(zeitquell::ProtocolStore lines, const QString& fileNa
     if (thread_.joinable())
         thread_.join();
     running_ = true;
-    lines_ = std::move(lines);
+    entries_ = std::move(entries);
+    type_ = type;
     fileName_ = fileName;
-    written_.store(0, std::memory_order_relaxed);
-    cancelled_ = false;
+    progress_.written.store(0, std::memory_order_relaxed);
+    progress_.total.store(0, std::memory_order_relaxed);
+    progress_.cancelled = false;
     {
         const std::lock_guard lock(threadMutex_);
         threadRunning_ = true;
@@ -57,7 +60,7 @@ bool ProtocolSaving::Start(zeitquell::ProtocolStore lines, const QString& fileNa
     thread_ = std::thread([this, path = QFile::encodeName(fileName).toStdString()]() {
         // Behind the stopwatch's refresh and the presses when the cores are busy.
         setpriority(PRIO_PROCESS, static_cast<id_t>(gettid()), kSavingNiceness);
-        const zeitquell::ProtocolSave result = saver_(lines_, path, written_, cancelled_);
+        const zeitquell::ProtocolSave result = saver_(entries_, type_, path, progress_);
         {
             const std::lock_guard lock(threadMutex_);
             threadRunning_ = false;
@@ -71,7 +74,7 @@ bool ProtocolSaving::Start(zeitquell::ProtocolStore lines, const QString& fileNa
                 running_ = false;
                 // The thread is done with them; a cleared protocol's blocks
                 // are not held on to until the next save.
-                lines_ = {};
+                entries_ = {};
                 Q_EMIT Finished(fileName_, result.saved, QString::fromStdString(result.failureReason));
             },
             Qt::QueuedConnection);

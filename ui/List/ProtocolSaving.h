@@ -1,7 +1,7 @@
 #pragma once
 
+#include "core/ProtocolEntries.h"
 #include "core/ProtocolFile.h"
-#include "core/ProtocolStore.h"
 
 #include <QObject>
 #include <QString>
@@ -17,37 +17,37 @@
 
 // One save of the protocol at a time, off the event loop: on a slow disk
 // the stopwatch, its display and its presses go on while the file is
-// written. The lines are a copy taken when the save starts; lines written
-// meanwhile belong to the next save.
+// written. The entries are a copy taken when the save starts; entries
+// written meanwhile belong to the next save.
 class ProtocolSaving final : public QObject {
     Q_OBJECT
 
 public:
-    // The save itself, as the core makes it (SaveProtocol); counts the
-    // bytes it has written in written, and stops when cancelled is set.
-    // Runs on the save's own thread.
-    using Saver = std::function<zeitquell::ProtocolSave(const zeitquell::ProtocolStore& lines, const std::string& path,
-        std::atomic<std::uint64_t>& written, const std::atomic<bool>& cancelled)>;
+    // The save itself, as the core makes it (SaveProtocol); tells its
+    // progress, and stops when cancelled. Runs on the save's own thread.
+    using Saver = std::function<zeitquell::ProtocolSave(const zeitquell::ProtocolEntries& entries,
+        zeitquell::ProtocolFileType type, const std::string& path, zeitquell::SaveProgress& progress)>;
 
     explicit ProtocolSaving(Saver saver = {}, QObject* parent = nullptr);
     // Waits for a save on its way: its file is never left half done.
     ~ProtocolSaving() override;
 
     bool Running() const { return running_; }
-    // Starts saving lines as fileName; false, and nothing done, while
+    // Starts saving entries as fileName; false, and nothing done, while
     // another save runs.
-    bool Start(zeitquell::ProtocolStore lines, const QString& fileName);
+    bool Start(zeitquell::ProtocolEntries entries, zeitquell::ProtocolFileType type, const QString& fileName);
 
     // For the program's ending, which cannot wait on the event loop. Asks
     // the save on its way to stop; it then fails, the file as it was.
-    void Cancel() { cancelled_ = true; }
+    void Cancel() { progress_.cancelled = true; }
     // Waits until the save's thread is done, at most for longest; whether
     // it is (also when none runs). Its Finished comes on the event loop.
     bool WaitForThread(std::chrono::milliseconds longest);
 
     QString FileName() const { return fileName_; }
-    std::uint64_t BytesWritten() const { return written_.load(std::memory_order_relaxed); }
-    std::uint64_t BytesToWrite() const { return lines_.FileBytes(); }
+    std::uint64_t BytesWritten() const { return progress_.written.load(std::memory_order_relaxed); }
+    // 0 until the save has worked out its file's size.
+    std::uint64_t BytesToWrite() const { return progress_.total.load(std::memory_order_relaxed); }
 
 Q_SIGNALS:
     // On the event loop, once the save is over; reason (German) when it failed.
@@ -56,10 +56,10 @@ Q_SIGNALS:
 private:
     Saver saver_;
     bool running_ = false;
-    zeitquell::ProtocolStore lines_;
+    zeitquell::ProtocolEntries entries_;
+    zeitquell::ProtocolFileType type_ = zeitquell::ProtocolFileType::Text;
     QString fileName_;
-    std::atomic<std::uint64_t> written_ { 0 };
-    std::atomic<bool> cancelled_ { false };
+    zeitquell::SaveProgress progress_;
     std::mutex threadMutex_;
     std::condition_variable threadDone_;
     bool threadRunning_ = false;

@@ -7,11 +7,13 @@
 #include "controls/Accessibility/Accessibility.h"
 #include "controls/Look.h"
 #include "controls/TOutButton/TOutButton.h"
+#include "controls/UniformList/UniformListView.h"
 #include "core/ProtocolFile.h"
 #include "ui/FormSupport.h"
 #include "ui/WindowFrame.h"
 
 #include <QAccessible>
+#include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDir>
@@ -19,7 +21,6 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QLabel>
-#include <QListView>
 #include <QMessageBox>
 #include <QProgressBar>
 #include <QScreen>
@@ -78,10 +79,18 @@ TProtForm::TProtForm(QWidget* parent, ProtocolSaving::Saver saver)
 
 void TProtForm::MakeProtocolView()
 {
-    Protocol = Designed(new QListView(this), "Protocol");
+    Protocol = Designed(new UniformListView(this), "Protocol");
     Protocol->setAccessibleName(QStringLiteral("Protokoll"));
     Protocol->setModel(model_);
-    Protocol->setUniformItemSizes(true);
+    // Lines are picked as in any list: Shift and Ctrl widen the pick, Ctrl+A takes all.
+    Protocol->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    auto* copy = new QAction(QStringLiteral("Kopieren"), Protocol);
+    copy->setObjectName(QStringLiteral("Copy"));
+    copy->setShortcut(QKeySequence::Copy);
+    copy->setShortcutContext(Qt::WidgetShortcut);
+    connect(copy, &QAction::triggered, Protocol, &UniformListView::CopySelection);
+    Protocol->addAction(copy);
+    Protocol->setContextMenuPolicy(Qt::ActionsContextMenu);
     Protocol->setFont(zeitquell::look::FixedFont(11));
     Protocol->setFrameStyle(QFrame::StyledPanel | QFrame::Sunken);
     Protocol->setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -122,9 +131,9 @@ QFileDialog* TProtForm::SaveDialog()
     return SaveIt;
 }
 
-void TProtForm::AppendLine(const zeitquell::ProtocolLine& line)
+void TProtForm::AppendEntry(const zeitquell::ProtocolEntry& entry)
 {
-    model_->Append(line);
+    model_->Append(entry);
 }
 
 void TProtForm::showEvent(QShowEvent* event)
@@ -194,10 +203,10 @@ void TProtForm::SetSaveStatus(const QString& text)
     saveStatusText_->setAccessibleName(text);
 }
 
-void TProtForm::StartSave(const QString& fileName)
+void TProtForm::StartSave(const QString& fileName, zeitquell::ProtocolFileType type)
 {
-    // The lines as they are now; the ones written meanwhile belong to the next save.
-    if (!saving_->Start(model_->Store(), fileName))
+    // The entries as they are now; the ones written meanwhile belong to the next save.
+    if (!saving_->Start(model_->Entries(), type, fileName))
         return;
     if (!saveStatus_)
         MakeSaveStatus();
@@ -305,7 +314,7 @@ void TProtForm::SaveClick()
         return;
     const QStringList chosen = dialog->selectedFiles();
     if (!chosen.isEmpty())
-        StartSave(chosen.first());
+        StartSave(chosen.first(), SaveIt->TypeOf(chosen.first()));
 }
 
 void TProtForm::DeleteClick()

@@ -1,7 +1,8 @@
 #pragma once
 
 #include "ProtocolSaving.h"
-#include "core/ProtocolLine.h"
+#include "core/ProtocolEntry.h"
+#include "core/ProtocolFile.h"
 
 #include <QElapsedTimer>
 #include <QWidget>
@@ -16,15 +17,15 @@ class ProtocolSaveDialog;
 class QCloseEvent;
 class QFileDialog;
 class QLabel;
-class QListView;
 class QProgressBar;
 class QTimer;
 class QVBoxLayout;
 class TOutButton;
+class UniformListView;
 
-// The protocol window. Its model is the only store of the protocol's lines;
-// the window exists hidden from start-up, so lines gather whether or not it
-// was ever shown. Closing it only hides it. It saves off the event loop and
+// The protocol window. Its model is the only store of the protocol's
+// entries; the window exists hidden from start-up, so they gather whether
+// or not it was ever shown. Closing it only hides it. It saves off the event loop and
 // shows a long save's progress.
 class TProtForm final : public QWidget {
     Q_OBJECT
@@ -34,13 +35,13 @@ public:
     explicit TProtForm(QWidget* parent = nullptr, ProtocolSaving::Saver saver = {});
     ~TProtForm() override;
 
-    void AppendLine(const zeitquell::ProtocolLine& line);
+    void AppendEntry(const zeitquell::ProtocolEntry& entry);
     const ProtocolModel& Model() const { return *model_; }
 
-    // Starts writing the lines as they are now, each followed by CR LF, to
-    // the file, off the event loop; SaveEnded says how it went, and a failed
+    // Starts writing the protocol as it is now to the file, as text or as a
+    // table, off the event loop; SaveEnded says how it went, and a failed
     // save tells the user why. Speichern... and Löschen wait meanwhile.
-    void StartSave(const QString& fileName);
+    void StartSave(const QString& fileName, zeitquell::ProtocolFileType type = zeitquell::ProtocolFileType::Text);
     bool Saving() const { return saving_->Running(); }
 
     // The main window is closing. A save dialog, its question or a failed
@@ -92,8 +93,9 @@ private:
     // The window's design, by its names (each also the control's objectName).
     // The list shows the lines kept in the model from start-up. It is made
     // when the window first shows: a list view is costly to make (time and
-    // memory) for a window that may never open.
-    QListView* Protocol = nullptr;
+    // memory) for a window that may never open. Its context menu and Ctrl+C
+    // copy the selected lines.
+    UniformListView* Protocol = nullptr;
     TOutButton* Exit = nullptr;  // "Schließen"
     TOutButton* Delete = nullptr;  // "Löschen"
     TOutButton* Save = nullptr;  // "Speichern..."

@@ -282,9 +282,9 @@ void TMainForm::SetTimerRunning(zeitquell::Timer timer, bool running)
         which->start();
 }
 
-void TMainForm::AppendProtocolLine(const zeitquell::ProtocolLine& line)
+void TMainForm::AppendProtocolEntry(const zeitquell::ProtocolEntry& entry)
 {
-    Q_EMIT ProtocolLineWritten(line);
+    Q_EMIT ProtocolEntryWritten(entry);
 }
 
 void TMainForm::Announce(const std::string& words)

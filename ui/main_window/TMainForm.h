@@ -39,10 +39,10 @@ public:
     const zeitquell::StopwatchLogic& Logic() const { return logic_; }
 
 Q_SIGNALS:
-    // Each line the stopwatch writes, in order, as it writes it: a line must
-    // be in the protocol before the next one and before any save, so it is
-    // connected directly, never queued.
-    void ProtocolLineWritten(const zeitquell::ProtocolLine& line);
+    // Each entry the stopwatch writes, in order, as it writes it: an entry
+    // must be in the protocol before the next one and before any save, so
+    // it is connected directly, never queued.
+    void ProtocolEntryWritten(const zeitquell::ProtocolEntry& entry);
     // "Protokoll anzeigen..." and "Info..." in the time display's menu.
     void ProtocolRequested();
     void InfoRequested();
@@ -75,7 +75,7 @@ private:
     void SetShotPanelText(const std::string& text, const std::string& spoken) override;
     void SetButtonEnabled(zeitquell::Button button, bool enabled) override;
     void SetTimerRunning(zeitquell::Timer timer, bool running) override;
-    void AppendProtocolLine(const zeitquell::ProtocolLine& line) override;
+    void AppendProtocolEntry(const zeitquell::ProtocolEntry& entry) override;
     void Announce(const std::string& words) override;
 
     std::int64_t AgeOfPress(quint64 pressStamp, quint64 releaseStamp);

@@ -1,7 +1,9 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 
 #include <sys/types.h>
@@ -71,21 +73,6 @@ std::string NameOf(const std::string& path);
 // with errno set, as soon as a write fails.
 using ContentWriter = std::function<bool(int fd)>;
 
-// Moments at which a test plays another program or a failing disk. Empty
-// ones are skipped.
-struct WriteHooks {
-    // The folder and what stands at the name have been looked at.
-    std::function<void()> afterChecks;
-    // Another save holds the file; called once, before waiting for it.
-    std::function<void()> whileAnotherSaves;
-    // Stands in for the writer: gets the descriptor and the real writer.
-    std::function<bool(int fd, const ContentWriter& write)> write;
-    // The content is on the disk; the name is taken next.
-    std::function<void()> beforeRename;
-    // Written in place and failed: the old content is put back next.
-    std::function<void()> beforeRestore;
-};
-
 // Writes `size` bytes from `write` as the file at path (bytes, as the
 // system names files) so that neither a failure nor another user or
 // program can turn the save against the user:
@@ -109,7 +96,11 @@ struct WriteHooks {
 //   in place, after reserving its new size and copying its old content,
 //   which is put back on any failure.
 // - The program's own leftovers of killed saves in the folder are removed.
-WriteOutcome WriteFileSafely(
-    const std::string& path, std::uint64_t size, const ContentWriter& write, const WriteHooks& hooks = {});
+WriteOutcome WriteFileSafely(const std::string& path, std::uint64_t size, const ContentWriter& write);
+
+// Writes all size bytes at the descriptor's offset, or at `at` when given
+// (which leaves the offset alone); false, with errno set, as soon as a
+// write fails.
+bool WriteAll(int fd, const char* data, std::size_t size, std::optional<off_t> at = std::nullopt);
 
 }  // namespace zeitquell

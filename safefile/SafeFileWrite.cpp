@@ -1,5 +1,7 @@
 #include "SafeFileWrite.h"
 
+#include "WriteSeams.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
@@ -370,13 +372,12 @@ int OpenFile(const Target& target, Descriptor& file, bool& readable)
 
 // One save of a file at a time. False when another save held it longer
 // than a second program should wait.
-bool Lock(int fd, const WriteHooks& hooks)
+bool Lock(int fd)
 {
     // A file system without locks lets every save through, as before.
     if (flock(fd, LOCK_EX | LOCK_NB) == 0 || errno != EWOULDBLOCK)
         return true;
-    if (hooks.whileAnotherSaves)
-        hooks.whileAnotherSaves();
+    write_seams::At(write_seams::Moment::WhileAnotherSaves);
     const auto deadline = std::chrono::steady_clock::now() + kLockWait;
     while (std::chrono::steady_clock::now() < deadline) {
         std::this_thread::sleep_for(kLockPoll);
@@ -584,7 +585,7 @@ struct Step {
     bool inPlace = false;
 };
 
-Step Replace(const Target& target, int old, const ContentWriter& write, const WriteHooks& hooks)
+Step Replace(const Target& target, int old, const ContentWriter& write)
 {
     const int folder = target.folder.Get();
     Temporary temporary(folder);
@@ -598,8 +599,7 @@ Step Replace(const Target& target, int old, const ContentWriter& write, const Wr
     if (!write(temporary.file.Get()) || !ModeKept(target.status, temporary.file.Get())
         || fsync(temporary.file.Get()) != 0)
         return { SystemFailed(errno, WriteStage::Write, target.path) };
-    if (hooks.beforeRename)
-        hooks.beforeRename();
+    write_seams::At(write_seams::Moment::BeforeRename);
 
     if (!target.exists) {
         if (const int error = TakeFreeName(temporary, target.name)) {
@@ -660,24 +660,6 @@ std::string KeptCopiesFolder()
     if (mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST)
         return {};
     return folder;
-}
-
-bool WriteAll(int fd, const char* data, std::size_t size, off_t at)
-{
-    while (size > 0) {
-        const ssize_t written = pwrite(fd, data, size, at);
-        if (written < 0 && errno == EINTR)
-            continue;
-        if (written <= 0) {
-            if (written == 0)
-                errno = EIO;
-            return false;
-        }
-        data += written;
-        at += written;
-        size -= std::size_t(written);
-    }
-    return true;
 }
 
 // Copies size bytes from one descriptor to another, both from offset 0.
@@ -878,8 +860,7 @@ int WriteThroughClone(const Target& target, int file, off_t size, const ContentW
     return 0;
 }
 
-WriteOutcome WriteInPlace(const Target& target, int file, bool readable, std::uint64_t size, const ContentWriter& write,
-    const WriteHooks& hooks)
+WriteOutcome WriteInPlace(const Target& target, int file, bool readable, std::uint64_t size, const ContentWriter& write)
 {
     if (!readable)
         return Failed(WriteFailure::Unreadable, target.path);
@@ -907,8 +888,7 @@ WriteOutcome WriteInPlace(const Target& target, int file, bool readable, std::ui
     WriteOutcome failed = SystemFailed(errno, WriteStage::Write, target.path);
     // The writer goes from the start, so its offset is what it overwrote.
     const off_t overwritten = lseek(file, 0, SEEK_CUR);
-    if (hooks.beforeRestore)
-        hooks.beforeRestore();
+    write_seams::At(write_seams::Moment::BeforeRestore);
     failed.restored = old.PutBack(file, overwritten < 0 ? now.st_size : overwritten);
     if (!failed.restored) {
         failed.keptCopy = old.Keep();
@@ -918,6 +898,25 @@ WriteOutcome WriteInPlace(const Target& target, int file, bool readable, std::ui
 }
 
 }  // namespace
+
+bool WriteAll(int fd, const char* data, std::size_t size, std::optional<off_t> at)
+{
+    while (size > 0) {
+        const ssize_t written = at ? pwrite(fd, data, size, *at) : write(fd, data, size);
+        if (written < 0 && errno == EINTR)
+            continue;
+        if (written <= 0) {
+            if (written == 0)
+                errno = EIO;
+            return false;
+        }
+        data += written;
+        if (at)
+            *at += written;
+        size -= std::size_t(written);
+    }
+    return true;
+}
 
 std::string FolderOf(const std::string& path)
 {
@@ -933,10 +932,9 @@ std::string NameOf(const std::string& path)
     return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
-WriteOutcome WriteFileSafely(
-    const std::string& path, std::uint64_t size, const ContentWriter& write, const WriteHooks& hooks)
+WriteOutcome WriteFileSafely(const std::string& path, std::uint64_t size, const ContentWriter& write)
 {
-    const ContentWriter writeContent = [&](int fd) { return hooks.write ? hooks.write(fd, write) : write(fd); };
+    const ContentWriter writeContent = [&write](int fd) { return write_seams::Write(fd, write); };
     for (int attempt = 1;; ++attempt) {
         Target target;
         if (WriteOutcome found = FindTarget(path, target); !found.Succeeded())
@@ -944,8 +942,7 @@ WriteOutcome WriteFileSafely(
         if (WriteOutcome refused = Refusal(target); !refused.Succeeded())
             return refused;
         RemoveLeftovers(target);
-        if (hooks.afterChecks)
-            hooks.afterChecks();
+        write_seams::At(write_seams::Moment::AfterChecks);
 
         Descriptor file;
         bool readable = false;
@@ -957,7 +954,7 @@ WriteOutcome WriteFileSafely(
                     return Failed(WriteFailure::Changed, target.path);
                 return SystemFailed(error, WriteStage::Write, target.path);
             }
-            if (!Lock(file.Get(), hooks))
+            if (!Lock(file.Get()))
                 return Failed(WriteFailure::Busy, target.path);
             // Opened for writing, a file of an overlay is copied up and may
             // become another inode; what counts from here is the open file.
@@ -977,9 +974,9 @@ WriteOutcome WriteFileSafely(
         // place keeps them.
         Step step { {}, target.exists && target.status.st_nlink > 1 };
         if (!step.inPlace)
-            step = Replace(target, file.Get(), writeContent, hooks);
+            step = Replace(target, file.Get(), writeContent);
         if (step.inPlace)
-            step.outcome = WriteInPlace(target, file.Get(), readable, size, writeContent, hooks);
+            step.outcome = WriteInPlace(target, file.Get(), readable, size, writeContent);
         if (!step.outcome.Succeeded() && step.outcome.path.empty())
             step.outcome.path = target.path;
         return step.outcome;

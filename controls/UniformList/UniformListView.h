@@ -1,0 +1,64 @@
+#pragma once
+
+#include <QAccessible>
+#include <QListView>
+
+#include <utility>
+
+// A list whose rows are all of one height, laid out only as far as they
+// show: a row costs nothing until it is drawn, however many the model
+// holds, and a row appended to ten million costs what it costs to the
+// first. Qt's list keeps a position for every row and works them all out
+// again at each insert. In all else it is that list: its look, keys,
+// selection and what it tells screen readers (Qt's own accessible list,
+// for the view is one). It scrolls by rows, shows no hidden rows and lays
+// out top to bottom; its rows are as wide as the first, or the viewport.
+class UniformListView : public QListView {
+    Q_OBJECT
+
+public:
+    explicit UniformListView(QWidget* parent = nullptr);
+
+    QRect visualRect(const QModelIndex& index) const override;
+    void scrollTo(const QModelIndex& index, ScrollHint hint = EnsureVisible) override;
+    QModelIndex indexAt(const QPoint& point) const override;
+    void doItemsLayout() override;
+
+    // The selected rows' texts, a line each, top to bottom.
+    QString SelectedText() const;
+    void CopySelection() const;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void scrollContentsBy(int dx, int dy) override;
+    void updateGeometries() override;
+    int horizontalOffset() const override;
+    int verticalOffset() const override;
+    QModelIndex moveCursor(CursorAction cursorAction, Qt::KeyboardModifiers modifiers) override;
+    void setSelection(const QRect& rect, QItemSelectionModel::SelectionFlags command) override;
+    QRegion visualRegionForSelection(const QItemSelection& selection) const override;
+    QSize viewportSizeHint() const override;
+
+protected Q_SLOTS:
+    void rowsInserted(const QModelIndex& parent, int start, int end) override;
+    void rowsAboutToBeRemoved(const QModelIndex& parent, int start, int end) override;
+    void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
+    void selectionChanged(const QItemSelection& selected, const QItemSelection& deselected) override;
+
+private:
+    int Rows() const;
+    // The size of a row: the first row's, as the delegate sees it.
+    QSize RowSize() const;
+    int RowHeight() const { return std::max(1, RowSize().height()); }
+    int TopRow() const;
+    // Rows the viewport shows in full, at least one.
+    int FullRowsShown() const;
+    // The rows the viewport's area y0..y1 (viewport coordinates) meets, clamped.
+    std::pair<int, int> RowsIn(int y0, int y1) const;
+    QRect RowRect(int row) const;
+    void TellScreenReader(QAccessible::Event event, const QModelIndex& index);
+
+    mutable QSize rowSize_;
+};

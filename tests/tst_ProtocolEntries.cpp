@@ -1,0 +1,100 @@
+// The protocol's entries and the copy a save writes while the stopwatch
+// goes on: the copy holds what was there when it was taken, whatever the
+// original does next, on another thread too; and a cleared protocol holds
+// no memory.
+#include "core/ProtocolEntries.h"
+
+#include <QTest>
+
+#include <thread>
+#include <vector>
+
+namespace {
+
+constexpr std::size_t kBlock = zeitquell::ProtocolEntries::kEntriesPerBlock;
+
+zeitquell::ProtocolEntry EntryNumber(std::size_t n)
+{
+    return zeitquell::ProtocolEntry::Split(std::uint32_t(n * 3), n);
+}
+
+// Every entry, checked against the numbering; the count of those right.
+std::size_t Matching(const zeitquell::ProtocolEntries& entries)
+{
+    std::size_t right = 0;
+    for (std::size_t n = 0; n < entries.Size(); ++n)
+        right += entries[n] == EntryNumber(n) ? 1 : 0;
+    return right;
+}
+
+}  // namespace
+
+class TestProtocolEntries : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void copyKeepsWhatWasThere_data();
+    void copyKeepsWhatWasThere();
+    void clearGivesTheBlocksBack();
+};
+
+void TestProtocolEntries::copyKeepsWhatWasThere_data()
+{
+    QTest::addColumn<qulonglong>("entries");
+
+    QTest::addRow("none") << qulonglong(0);
+    QTest::addRow("one") << qulonglong(1);
+    QTest::addRow("a block but one") << qulonglong(kBlock - 1);
+    QTest::addRow("a block") << qulonglong(kBlock);
+    QTest::addRow("a block and one") << qulonglong(kBlock + 1);
+    QTest::addRow("three blocks and some") << qulonglong(3 * kBlock + 7);
+}
+
+void TestProtocolEntries::copyKeepsWhatWasThere()
+{
+    QFETCH(qulonglong, entries);
+
+    zeitquell::ProtocolEntries original;
+    for (std::size_t n = 0; n < entries; ++n)
+        original.Append(EntryNumber(n));
+    const zeitquell::ProtocolEntries copy = original;
+
+    // Read on a thread of its own, as a save does, while the original fills
+    // the block it was taken in and more, then is cleared and begins again.
+    std::size_t readMeanwhile = 0;
+    std::thread save([&copy, &readMeanwhile]() { readMeanwhile = Matching(copy); });
+    for (std::size_t n = entries; n < entries + 2 * kBlock + 3; ++n)
+        original.Append(EntryNumber(n));
+    QCOMPARE(original.Size(), entries + 2 * kBlock + 3);
+    QCOMPARE(Matching(original), original.Size());
+    original.Clear();
+    original.Append(zeitquell::ProtocolEntry::Start());
+    save.join();
+
+    QCOMPARE(readMeanwhile, entries);
+    QCOMPARE(copy.Size(), entries);
+    QCOMPARE(Matching(copy), entries);
+    QCOMPARE(original.Size(), std::size_t(1));
+    QVERIFY(original[0] == zeitquell::ProtocolEntry::Start());
+
+    // Appended to, a copy leaves the original as it was.
+    zeitquell::ProtocolEntries second = copy;
+    second.Append(zeitquell::ProtocolEntry::Reset());
+    QCOMPARE(Matching(copy), entries);
+    QCOMPARE(copy.Size(), entries);
+    QVERIFY(second[entries] == zeitquell::ProtocolEntry::Reset());
+}
+
+void TestProtocolEntries::clearGivesTheBlocksBack()
+{
+    zeitquell::ProtocolEntries entries;
+    for (std::size_t n = 0; n < 5 * kBlock; ++n)
+        entries.Append(EntryNumber(n));
+    QCOMPARE(entries.MemoryBytes(), 5 * kBlock * sizeof(zeitquell::ProtocolEntry));
+    entries.Clear();
+    QVERIFY(entries.Empty());
+    QCOMPARE(entries.MemoryBytes(), std::size_t(0));
+}
+
+QTEST_APPLESS_MAIN(TestProtocolEntries)
+#include "tst_ProtocolEntries.moc"
