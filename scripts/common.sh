@@ -26,7 +26,8 @@ TEST_PACKAGES=("${RUN_PACKAGES[@]}" clang-format xvfb xauth xdotool imagemagick 
                desktop-file-utils appstream dpkg-dev file libxcb-damage0-dev libxcb-xinput-dev stress-ng
                dbus-daemon dbus-bin at-spi2-core python3-pyatspi orca speech-dispatcher espeak-ng libglib2.0-bin openbox locales
                lintian weston sway libwayland-dev libwayland-bin qt6-wayland btrfs-progs dosfstools strace
-               mutter kwin-x11 kwin-wayland kwin-style-breeze plasma-wayland-protocols x11-utils)
+               mutter kwin-x11 kwin-wayland kwin-style-breeze plasma-wayland-protocols x11-utils
+               libreoffice-calc-nogui)
 
 ensure_packages() {
     local missing=()

@@ -261,25 +261,36 @@ void UniformListView::rowsInserted(const QModelIndex& parent, int start, int end
     if (parent == rootIndex()) {
         if (start == 0)
             rowSize_ = QSize();
-        updateGeometries();
         const auto [first, last] = RowsIn(0, viewport()->height());
         if (start <= last && end >= first)
             viewport()->update();
+        GeometriesLater();
     }
     QAbstractItemView::rowsInserted(parent, start, end);
+}
+
+void UniformListView::GeometriesLater()
+{
+    // Once for all the rows that come in before the event loop runs again:
+    // each new range of a scroll bar posts an event of its own.
+    if (std::exchange(geometriesPending_, true))
+        return;
+    QMetaObject::invokeMethod(
+        this,
+        [this]() {
+            geometriesPending_ = false;
+            updateGeometries();
+        },
+        Qt::QueuedConnection);
 }
 
 void UniformListView::rowsAboutToBeRemoved(const QModelIndex& parent, int start, int end)
 {
     QAbstractItemView::rowsAboutToBeRemoved(parent, start, end);
-    if (parent == rootIndex())
-        QMetaObject::invokeMethod(
-            this,
-            [this]() {
-                updateGeometries();
-                viewport()->update();
-            },
-            Qt::QueuedConnection);
+    if (parent == rootIndex()) {
+        viewport()->update();
+        GeometriesLater();
+    }
 }
 
 void UniformListView::TellScreenReader(QAccessible::Event event, const QModelIndex& index)

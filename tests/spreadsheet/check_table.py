@@ -1,0 +1,85 @@
+"""The cells of the table the program saved, as LibreOffice Calc read them.
+
+Every split's number, seconds and lap are numbers in their cells, its time
+reads as the display showed it, and each lap is its split's seconds less the
+split's before it in the same run (the run's start for the first). The laps
+also agree with the waits of calc_table.sh.
+
+    check_table.py SPREADSHEET.fods
+"""
+import re
+import sys
+import xml.etree.ElementTree as ElementTree
+
+TABLE = "{urn:oasis:names:tc:opendocument:xmlns:table:1.0}"
+OFFICE = "{urn:oasis:names:tc:opendocument:xmlns:office:1.0}"
+TEXT = "{urn:oasis:names:tc:opendocument:xmlns:text:1.0}"
+
+# Each split's lap, in seconds, from the waits between the clicks.
+LAPS = [(0.9, 1.5), (0.7, 1.2), (0.4, 0.9), (0.5, 1.0), (0.6, 1.2)]
+
+
+def fail(message):
+    print(f"spreadsheet: {message}", file=sys.stderr)
+    sys.exit(1)
+
+
+def cells(row):
+    """(type, value, text) of each cell, repeated cells spelt out."""
+    found = []
+    for cell in row.iter(TABLE + "table-cell"):
+        kind = cell.get(OFFICE + "value-type", "")
+        value = cell.get(OFFICE + "value") or cell.get(OFFICE + "time-value") or ""
+        text = "".join("".join(p.itertext()) for p in cell.iter(TEXT + "p"))
+        found += [(kind, value, text)] * int(cell.get(TABLE + "number-columns-repeated", "1"))
+    return found
+
+
+def main():
+    sheet = ElementTree.parse(sys.argv[1]).getroot().find(f".//{TABLE}table")
+    rows = [cells(row)[:5] for row in sheet.iter(TABLE + "table-row")]
+    rows = [row for row in rows if any(text for _, _, text in row)]
+    header = [text for _, _, text in rows[0]]
+    if header != ["Ereignis", "Nr.", "Zeit", "Sekunden", "Rundenzeit"]:
+        fail(f"the header row reads {header}")
+    events = [row[0][2] for row in rows[1:]]
+    expected = ["Start", "Zwischenzeit", "Zwischenzeit", "Stop", "Zwischenzeit", "Start", "Zwischenzeit", "Stop",
+                "Reset", "Start", "Zwischenzeit", "Stop"]
+    if events != expected:
+        fail(f"the rows are {events}")
+
+    previous = 0.0
+    laps = []
+    for row in rows[1:]:
+        event, number, time, seconds, lap = row
+        if event[2] == "Reset":
+            previous = 0.0
+        if event[2] not in ("Zwischenzeit", "Stop"):
+            continue
+        if seconds[0] != "float":
+            fail(f"the seconds of {event[2]} {time[2]} are not a number: {seconds}")
+        value = float(seconds[1])
+        # The time as the display shows it, HH:MM:SS,CC: Calc takes it for
+        # a time of its own (shown in its profile's locale).
+        if time[0] != "time":
+            fail(f"the time {time} is not read as a time")
+        match = re.fullmatch(r"PT(\d+)H(\d+)M([\d.]+)S", time[1])
+        if not match or abs(int(match[1]) * 3600 + int(match[2]) * 60 + float(match[3]) - value) > 0.001:
+            fail(f"the time {time[1]} and its seconds {value} differ")
+        if event[2] == "Stop":
+            continue
+        if number[0] != "float" or lap[0] != "float":
+            fail(f"the split {number} has its number or lap not as a number: {number}, {lap}")
+        if abs(float(lap[1]) - (value - previous)) > 0.001:
+            fail(f"split {number[1]}: lap {lap[1]}, but {value} - {previous}")
+        laps.append(float(lap[1]))
+        previous = value
+    for got, (low, high) in zip(laps, LAPS):
+        if not low <= got <= high:
+            fail(f"the laps {laps} do not agree with the waits {LAPS}")
+    if len(laps) != len(LAPS):
+        fail(f"found {len(laps)} laps")
+    print(f"spreadsheet: {len(rows) - 1} rows read by LibreOffice Calc, laps {laps} as numbers")
+
+
+main()
