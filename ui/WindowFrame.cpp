@@ -1,5 +1,7 @@
 #include "WindowFrame.h"
 
+#include "X11Connection.h"
+
 #include <QAbstractNativeEventFilter>
 #include <QGuiApplication>
 #include <QTimer>
@@ -10,7 +12,6 @@
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
-#include <cstring>
 #include <memory>
 #include <optional>
 #include <thread>
@@ -34,19 +35,6 @@ struct FreeReply {
 template <typename Reply>
 using ReplyPtr = std::unique_ptr<Reply, FreeReply>;
 
-xcb_connection_t* X11Connection()
-{
-    auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
-    return x11 ? x11->connection() : nullptr;
-}
-
-xcb_atom_t Atom(xcb_connection_t* connection, const char* name)
-{
-    const ReplyPtr<xcb_intern_atom_reply_t> reply(xcb_intern_atom_reply(
-        connection, xcb_intern_atom(connection, 0, static_cast<std::uint16_t>(std::strlen(name)), name), nullptr));
-    return reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
-}
-
 xcb_window_t RootOf(xcb_connection_t* connection, xcb_window_t window)
 {
     const ReplyPtr<xcb_query_tree_reply_t> reply(
@@ -57,8 +45,8 @@ xcb_window_t RootOf(xcb_connection_t* connection, xcb_window_t window)
 // Whether the running manager says it does what atom names (_NET_SUPPORTED).
 bool ManagerSupports(xcb_connection_t* connection, xcb_window_t root, xcb_atom_t atom)
 {
-    const ReplyPtr<xcb_get_property_reply_t> reply(xcb_get_property_reply(connection,
-        xcb_get_property(connection, 0, root, Atom(connection, "_NET_SUPPORTED"), XCB_ATOM_ATOM, 0, 4096), nullptr));
+    const ReplyPtr<xcb_get_property_reply_t> reply(xcb_get_property_reply(
+        connection, xcb_get_property(connection, 0, root, X11Atom("_NET_SUPPORTED"), XCB_ATOM_ATOM, 0, 4096), nullptr));
     if (!reply || reply->format != 32)
         return false;
     const auto* atoms = static_cast<const xcb_atom_t*>(xcb_get_property_value(reply.get()));
@@ -81,13 +69,13 @@ std::optional<QMargins> FrameExtents(xcb_connection_t* connection, xcb_window_t 
 // will draw when asked.
 std::optional<QMargins> X11FrameMargins(xcb_connection_t* connection, xcb_window_t window, bool ask)
 {
-    const xcb_atom_t extents = Atom(connection, "_NET_FRAME_EXTENTS");
+    const xcb_atom_t extents = X11Atom("_NET_FRAME_EXTENTS");
     if (extents == XCB_ATOM_NONE)
         return std::nullopt;
     if (auto known = FrameExtents(connection, window, extents); known || !ask)
         return known;
     const xcb_window_t root = RootOf(connection, window);
-    const xcb_atom_t request = Atom(connection, "_NET_REQUEST_FRAME_EXTENTS");
+    const xcb_atom_t request = X11Atom("_NET_REQUEST_FRAME_EXTENTS");
     if (root == XCB_WINDOW_NONE || request == XCB_ATOM_NONE || !ManagerSupports(connection, root, request))
         return std::nullopt;
 
@@ -147,7 +135,7 @@ public:
         , place_(std::move(place))
         , placedBy_(placedBy)
         , windowId_(xcb_window_t(window.winId()))
-        , extents_(Atom(X11Connection(), "_NET_FRAME_EXTENTS"))
+        , extents_(X11Atom("_NET_FRAME_EXTENTS"))
     {
         qGuiApp->installNativeEventFilter(this);
         QTimer::singleShot(kFrameWatch, this, [this]() { delete this; });

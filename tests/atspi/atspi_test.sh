@@ -13,7 +13,7 @@ if [ "${1-}" != --inside ]; then
     mkdir -p "$artifacts"
     work=$(mktemp -d)
     source "$here/../support/xsession.sh"
-    /usr/bin/python3 -c 'import pyatspi' 2>/dev/null || fail "pyatspi is missing (./test installs python3-pyatspi)"
+    require_pyatspi
     start_x_server "$work"
     run_inside_session_bus "$program" "$artifacts" || fail "the screen reader's checks failed"
     exit 0

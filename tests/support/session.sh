@@ -82,6 +82,12 @@ require_tools() {  # TOOL...
     done
 }
 
+# Fails unless Debian's python3 has the AT-SPI module (the python3 first
+# on PATH may be another one).
+require_pyatspi() {
+    /usr/bin/python3 -c 'import pyatspi' 2>/dev/null || fail "pyatspi is missing (./test installs python3-pyatspi)"
+}
+
 if [ -n "${work-}" ]; then
     show_on_failure "$work/app.log" program
 fi

@@ -18,7 +18,7 @@ if [ "${1-}" != --inside ]; then
         exit 77
     fi
     require_tools dbus-run-session dbus-send
-    /usr/bin/python3 -c 'import pyatspi' 2>/dev/null || fail "pyatspi is missing (./test installs python3-pyatspi)"
+    require_pyatspi
     # The installed binary carries a file capability, with which a process
     # that is not the session's may not start it; a copy carries none.
     cp "$(command -v kwin_wayland)" "$work/kwin_wayland"

@@ -16,7 +16,7 @@ if [ "${1-}" != --inside ]; then
         exit 77
     fi
     require_tools dbus-run-session dbus-send
-    /usr/bin/python3 -c 'import pyatspi' 2>/dev/null || fail "pyatspi is missing (./test installs python3-pyatspi)"
+    require_pyatspi
     export XDG_RUNTIME_DIR="$work/runtime" HOME="$work/home" XDG_CONFIG_HOME="$work/home/.config" LC_ALL=C.UTF-8
     mkdir -p "$XDG_RUNTIME_DIR" "$XDG_CONFIG_HOME/glib-2.0/settings"
     chmod 700 "$XDG_RUNTIME_DIR"

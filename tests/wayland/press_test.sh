@@ -13,7 +13,7 @@ if [ "${1-}" != --inside ]; then
     chmod 755 "$work"
     source "$here/../support/session.sh"
     require_tools sway swaymsg setpriv dbus-run-session
-    /usr/bin/python3 -c 'import pyatspi' 2>/dev/null || fail "pyatspi is missing (./test installs python3-pyatspi)"
+    require_pyatspi
     show_on_failure "$work/sway.log" sway
     show_on_failure "$work/app.log" program
     # sway will not run as root; the compositor's user runs it in a folder of its own.

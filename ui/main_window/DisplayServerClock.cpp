@@ -2,11 +2,10 @@
 
 #include "core/EventClock.h"
 #include "core/PressAge.h"
+#include "ui/X11Connection.h"
 
 #include <QGuiApplication>
 #include <QWidget>
-
-#include <cstdlib>
 
 #include <xcb/xcb.h>
 
@@ -17,12 +16,6 @@ constexpr std::int64_t kMillisecond = 1'000'000;
 constexpr int kSamples = 5;
 constexpr int kRefreshMs = 60'000;
 const char kPropertyName[] = "_ZEITQUELL_SERVER_TIME";
-
-xcb_connection_t* X11Connection()
-{
-    auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
-    return x11 ? x11->connection() : nullptr;
-}
 
 // The difference of two clocks, the server's taken modulo its wrap, as the
 // nearest offset either way.
@@ -68,12 +61,9 @@ void DisplayServerClock::Measure()
     if (!connection || probing_)
         return;
     if (atom_ == 0) {
-        xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(
-            connection, xcb_intern_atom(connection, 0, sizeof kPropertyName - 1, kPropertyName), nullptr);
-        if (!reply)
+        atom_ = X11Atom(kPropertyName);
+        if (atom_ == 0)
             return;
-        atom_ = reply->atom;
-        std::free(reply);
         qGuiApp->installNativeEventFilter(this);
     }
     windowId_ = std::uint32_t(window_.winId());
