@@ -202,10 +202,12 @@ void SaveMillionEntries(benchmark::State& state)
         if (!saved)
             state.SkipWithError("save failed");
     }
+    // The save's own thread does the work: rates by the clock on the wall.
+    state.counters["file_MB"] = double(QFileInfo(path).size()) / 1e6;
     state.counters["MB/s"]
         = benchmark::Counter(double(QFileInfo(path).size()) / 1e6, benchmark::Counter::kIsIterationInvariantRate);
 }
-BENCHMARK(SaveMillionEntries)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(SaveMillionEntries)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
 
 }  // namespace
 
