@@ -13,7 +13,10 @@
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFileInfo>
+#include <QListView>
+#include <QTableView>
 #include <QTemporaryDir>
+#include <QTreeView>
 
 #include <benchmark/benchmark.h>
 
@@ -101,6 +104,56 @@ void SplitWithWindowShown(benchmark::State& state)
     state.counters["worst_ms"] = worst;
 }
 BENCHMARK(SplitWithWindowShown)->Apply(AtLengths)->Unit(benchmark::kMicrosecond)->Iterations(200);
+
+// The same split with Qt's own views in the list's place, for comparison:
+// 0 QListView (uniform item sizes, as the window had), 1 QTreeView (uniform
+// row heights, no root), 2 QTableView.
+void SplitInQtView(benchmark::State& state)
+{
+    ProtocolModel model;
+    for (long n = 0; n < state.range(1); ++n)
+        model.Append(EntryNumber(n));
+    std::unique_ptr<QAbstractItemView> view;
+    switch (state.range(0)) {
+    case 0: {
+        auto* list = new QListView;
+        list->setUniformItemSizes(true);
+        view.reset(list);
+        break;
+    }
+    case 1: {
+        auto* tree = new QTreeView;
+        tree->setUniformRowHeights(true);
+        tree->setRootIsDecorated(false);
+        tree->setHeaderHidden(true);
+        view.reset(tree);
+        break;
+    }
+    default:
+        view.reset(new QTableView);
+        break;
+    }
+    const long before = ResidentBytes();
+    view->setModel(&model);
+    view->resize(213, 150);
+    view->show();
+    RunEventLoopDry();
+    state.counters["view_MB"] = double(ResidentBytes() - before) / 1e6;
+    double worst = 0;
+    for (auto _ : state) {
+        QElapsedTimer timer;
+        timer.start();
+        model.Append(ProtocolEntry::Split(1, 1));
+        RunEventLoopDry();
+        view->repaint();
+        worst = std::max(worst, double(timer.nsecsElapsed()) / 1e6);
+    }
+    state.counters["worst_ms"] = worst;
+}
+BENCHMARK(SplitInQtView)
+    ->ArgsProduct({ { 0, 1, 2 }, { 100'000, 1'000'000, 10'000'000 } })
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(10);
 
 // Opening the window on a long protocol: its first show, through its first
 // paint, and the memory it adds.

@@ -10,8 +10,8 @@
 
 namespace zeitquell {
 
-// Why a file was not written. The words for the user are made elsewhere
-// (SaveFailureText); this says only what happened.
+// Why a file was not written: what happened, not the words for the user,
+// which are the caller's.
 enum class WriteFailure {
     None,
     // The system refused a step: `error` and `stage` say which.

@@ -512,6 +512,9 @@ void TestTProtForm::copiesTheSelectedLines()
     QVERIFY(QTest::qWaitForWindowExposed(form_));
     auto* list = Control<UniformListView>(*form_, "Protocol");
     const auto rowCentre = [list](int row) { return list->visualRect(list->model()->index(row, 0)).center(); };
+    QAction* copy = list->findChild<QAction*>(QStringLiteral("Copy"));
+    QVERIFY(copy && list->actions().contains(copy));
+    QVERIFY(!copy->isEnabled());
     // A click, then Shift and a click: the rows between them.
     QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, rowCentre(1));
     QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::ShiftModifier, rowCentre(3));
@@ -522,13 +525,16 @@ void TestTProtForm::copiesTheSelectedLines()
 
     // Ctrl+A takes every line, the context menu's "Kopieren" copies them.
     QTest::keySequence(list, QKeySequence::SelectAll);
-    QAction* copy = list->findChild<QAction*>(QStringLiteral("Copy"));
-    QVERIFY(copy && list->actions().contains(copy));
+    QVERIFY(copy->isEnabled());
     QCOMPARE(copy->text(), QStringLiteral("Kopieren"));
     QCOMPARE(list->contextMenuPolicy(), Qt::ActionsContextMenu);
     QApplication::clipboard()->clear();
     copy->trigger();
     QCOMPARE(QApplication::clipboard()->text(), QString::fromLatin1(kSession.join('\n')));
+
+    // Nothing is left to copy after Löschen.
+    mouse::Click(Control<TOutButton>(*form_, "Delete"));
+    QVERIFY(!copy->isEnabled());
 }
 
 void TestTProtForm::listMovesAndScrollsByRows()

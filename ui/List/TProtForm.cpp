@@ -91,6 +91,12 @@ void TProtForm::MakeProtocolView()
     connect(copy, &QAction::triggered, Protocol, &UniformListView::CopySelection);
     Protocol->addAction(copy);
     Protocol->setContextMenuPolicy(Qt::ActionsContextMenu);
+    // Greyed out, as in any list, while no line is picked.
+    copy->setEnabled(false);
+    connect(Protocol->selectionModel(), &QItemSelectionModel::selectionChanged, copy,
+        [this, copy]() { copy->setEnabled(Protocol->selectionModel()->hasSelection()); });
+    // Löschen drops the selection without a word.
+    connect(model_, &QAbstractItemModel::modelReset, copy, [copy]() { copy->setEnabled(false); });
     Protocol->setFont(zeitquell::look::FixedFont(11));
     Protocol->setFrameStyle(QFrame::StyledPanel | QFrame::Sunken);
     Protocol->setEditTriggers(QAbstractItemView::NoEditTriggers);
