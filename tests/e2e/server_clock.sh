@@ -87,12 +87,13 @@ within_press "$name: the split held 300 ms" "$(line_time " (Zw.Z. 1)")" \
     "$start_before" "$start_after" "$held_before" "$held_after"
 # After Auto-Start: between the split and the Stop, the two presses' distance;
 # the split itself near its press after the countdown, which the program
-# times with its own timer.
+# times with its own timer. Both times are truncated, so their difference
+# may also lie up to a hundredth above the distance (10 ms more at its end).
 reset_at=$(printf '%s\n' "${lines[@]}" | grep -n '^--- Reset ---$' | head -n1 | cut -d: -f1)
 split=$(line_time " (Zw.Z. 1)" "$reset_at")
 stopped=$(line_time " (Stop)" "$reset_at")
 within_press "$name: the Stop after the split, after Auto-Start" "$((stopped - split))" \
-    "$late_before" "$late_after" "$stop_before" "$stop_after"
+    "$late_before" "$late_after" "$stop_before" "$((stop_after + 10000))"
 # The countdown's five seconds begin when the program has handled the
 # release, and end by its own timer: 20 ms either way for both.
 low=$(( (late_before - released_after) / 1000 - 5000 - 30 ))
