@@ -82,20 +82,23 @@ void ShowAndPaint(TProtForm& form)
     form.repaint();
 }
 
-// One split with the window open and scrolled to the end: the entry
-// appended, and the event loop's work it brings about, the list's paint
-// included. The worst of the iterations is the stall a user sees.
+// One split with the window open, its list kept at the end as a user
+// following it keeps it: the entry appended, the list scrolled to it, and
+// the event loop's work that brings about, the window's paint included.
+// The worst of the iterations is the stall a user sees.
 void SplitWithWindowShown(benchmark::State& state)
 {
     TProtForm form;
     Fill(form, state.range(0));
     ShowAndPaint(form);
+    auto* list = form.findChild<QAbstractItemView*>(QStringLiteral("Protocol"));
     double worst = 0;
     long n = state.range(0);
     for (auto _ : state) {
         QElapsedTimer timer;
         timer.start();
         form.AppendEntry(ProtocolEntry::Split(std::uint32_t(n), 1));
+        list->scrollToBottom();
         RunEventLoopDry();
         form.repaint();
         worst = std::max(worst, double(timer.nsecsElapsed()) / 1e6);

@@ -578,6 +578,13 @@ void TestTProtForm::listMovesAndScrollsByRows()
     form_->AppendEntry(zeitquell::ProtocolEntry::Stop(1));
     QCOMPARE(rowAt(QPoint(2, 1)), 0);
     QCOMPARE(list->model()->rowCount(), kRows + 1);
+    // Scrolled to before the event loop runs again, the newest rows are reached.
+    for (int n = 0; n < 50; ++n)
+        form_->AppendEntry(zeitquell::ProtocolEntry::Stop(2));
+    list->scrollToBottom();
+    QCOMPARE(rowAt(QPoint(2, (rowsShown - 1) * height + 1)), kRows + 50);
+    QTest::keyClick(list, Qt::Key_End);
+    QVERIFY(shown.contains(list->visualRect(list->currentIndex())));
 }
 
 void TestTProtForm::savesAsTheNamedOrChosenType_data()

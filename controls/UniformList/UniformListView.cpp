@@ -83,6 +83,7 @@ void UniformListView::scrollTo(const QModelIndex& index, ScrollHint hint)
 {
     if (!index.isValid())
         return;
+    executeDelayedItemsLayout();
     const int row = index.row();
     const int shown = FullRowsShown();
     int top = TopRow();
@@ -108,10 +109,16 @@ void UniformListView::scrollTo(const QModelIndex& index, ScrollHint hint)
 
 void UniformListView::doItemsLayout()
 {
-    // Nothing is laid out ahead: the row size may have changed (a new
-    // font, a new model), the rest follows from it.
+    // Nothing is laid out ahead. A new font or model may change the row
+    // size, and then every row is drawn anew; new rows need only the new
+    // scroll range (those that show were drawn as they came).
+    const QSize before = rowSize_;
     rowSize_ = QSize();
-    QAbstractItemView::doItemsLayout();
+    if (RowSize() != before) {
+        QAbstractItemView::doItemsLayout();
+        return;
+    }
+    updateGeometries();
 }
 
 void UniformListView::updateGeometries()
@@ -264,33 +271,20 @@ void UniformListView::rowsInserted(const QModelIndex& parent, int start, int end
         const auto [first, last] = RowsIn(0, viewport()->height());
         if (start <= last && end >= first)
             viewport()->update();
-        GeometriesLater();
+        // The new scroll range once for all the rows that come in before the
+        // event loop runs again: each new range of a scroll bar posts an
+        // event of its own. What needs it at once (scrollTo, scrollToBottom)
+        // runs the layout first.
+        scheduleDelayedItemsLayout();
     }
     QAbstractItemView::rowsInserted(parent, start, end);
-}
-
-void UniformListView::GeometriesLater()
-{
-    // Once for all the rows that come in before the event loop runs again:
-    // each new range of a scroll bar posts an event of its own.
-    if (std::exchange(geometriesPending_, true))
-        return;
-    QMetaObject::invokeMethod(
-        this,
-        [this]() {
-            geometriesPending_ = false;
-            updateGeometries();
-        },
-        Qt::QueuedConnection);
 }
 
 void UniformListView::rowsAboutToBeRemoved(const QModelIndex& parent, int start, int end)
 {
     QAbstractItemView::rowsAboutToBeRemoved(parent, start, end);
-    if (parent == rootIndex()) {
-        viewport()->update();
-        GeometriesLater();
-    }
+    if (parent == rootIndex())
+        scheduleDelayedItemsLayout();
 }
 
 void UniformListView::TellScreenReader(QAccessible::Event event, const QModelIndex& index)

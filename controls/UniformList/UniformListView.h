@@ -59,8 +59,6 @@ private:
     std::pair<int, int> RowsIn(int y0, int y1) const;
     QRect RowRect(int row) const;
     void TellScreenReader(QAccessible::Event event, const QModelIndex& index);
-    void GeometriesLater();
 
     mutable QSize rowSize_;
-    bool geometriesPending_ = false;
 };
