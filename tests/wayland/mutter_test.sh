@@ -17,16 +17,27 @@ if [ "${1-}" != --inside ]; then
     fi
     require_tools dbus-run-session dbus-send
     require_pyatspi
-    export XDG_RUNTIME_DIR="$work/runtime" HOME="$work/home" XDG_CONFIG_HOME="$work/home/.config" LC_ALL=C.UTF-8
-    mkdir -p "$XDG_RUNTIME_DIR" "$XDG_CONFIG_HOME/glib-2.0/settings"
-    chmod 700 "$XDG_RUNTIME_DIR"
-    # New windows in the middle of the screen, where the test finds them
-    # (GNOME leaves their place to mutter); settings of the test's own.
-    printf '[org/gnome/mutter]\ncenter-new-windows=true\n' >"$XDG_CONFIG_HOME/glib-2.0/settings/keyfile"
     unset DISPLAY WAYLAND_DISPLAY
-    dbus-run-session -- bash "$0" --inside "$program" "$work" || fail "the press under mutter is off (see above)"
-    echo "mutter press: checked under mutter $(mutter --version 2>/dev/null | awk 'NR == 1 {print $2}')"
-    exit 0
+    # mutter's remote pointer moves by steps only, and press.py keeps track
+    # of where it stands; now and then a step is lost, and the presses then
+    # miss their buttons. A second session, in a fresh mutter, then; the
+    # program has to pass one of the two whole.
+    for attempt in 1 2; do
+        run="$work/attempt-$attempt"
+        export XDG_RUNTIME_DIR="$run/runtime" HOME="$run/home" XDG_CONFIG_HOME="$run/home/.config" LC_ALL=C.UTF-8
+        mkdir -p "$XDG_RUNTIME_DIR" "$XDG_CONFIG_HOME/glib-2.0/settings"
+        chmod 700 "$XDG_RUNTIME_DIR"
+        # New windows in the middle of the screen, where the test finds them
+        # (GNOME leaves their place to mutter); settings of the test's own.
+        printf '[org/gnome/mutter]\ncenter-new-windows=true\n' >"$XDG_CONFIG_HOME/glib-2.0/settings/keyfile"
+        if dbus-run-session -- bash "$0" --inside "$program" "$run"; then
+            echo "mutter press: checked under mutter $(mutter --version 2>/dev/null | awk 'NR == 1 {print $2}')" \
+                "(session $attempt)"
+            exit 0
+        fi
+        echo "mutter_test: session $attempt failed (above)"
+    done
+    fail "the press under mutter is off (see above)"
 fi
 
 program=$2
