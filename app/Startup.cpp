@@ -9,6 +9,7 @@
 #include <QApplication>
 #include <QLibraryInfo>
 #include <QLocale>
+#include <QSettings>
 #include <QTranslator>
 
 #include <chrono>
@@ -33,8 +34,21 @@ void PrepareDisplayConnection()
         qputenv("QT_XCB_NO_MITSHM", "1");
 }
 
+void KeepNoSettings()
+{
+    // Qt's file dialog writes its history, the last folder and its column
+    // widths into the user's QtProject.conf when it goes, and no option
+    // stops it. The program keeps nothing, and where a user saved is not
+    // its to record: the user's own settings of Qt are looked for below a
+    // file, where no folder can ever be made, so they are neither read nor
+    // written, whoever runs the program (root cannot make that folder either).
+    for (const QSettings::Format format : { QSettings::NativeFormat, QSettings::IniFormat })
+        QSettings::setPath(format, QSettings::UserScope, QStringLiteral("/dev/null"));
+}
+
 int RunZeitquell(zeitquell::CounterSource& counter, zeitquell::EventClock& eventClock)
 {
+    KeepNoSettings();
     // A file size limit (ulimit -f) would end the program in the middle of
     // a save, and the protocol with it; ignored, the save fails and says why.
     std::signal(SIGXFSZ, SIG_IGN);

@@ -11,6 +11,10 @@ class EventClock;
 // object exists.
 void PrepareDisplayConnection();
 
+// Makes Qt keep no settings of the user's on the program's behalf (its file
+// dialog would); RunZeitquell calls it first.
+void KeepNoSettings();
+
 // Creates the three windows in order on the given counter and the clock
 // that stamps input events, runs the event loop until the main window
 // closes, and returns the program's exit code: 0 after a normal close, 1

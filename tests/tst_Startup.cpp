@@ -1,14 +1,19 @@
 #include "Controls.h"
 #include "EventLoopHelpers.h"
 #include "FakeCounter.h"
+#include "MouseEvents.h"
 #include "app/Startup.h"
 #include "app/ZeitquellApplication.h"
+#include "controls/TOutButton/TOutButton.h"
 #include "ui/List/TProtForm.h"
 #include "ui/main_window/TMainForm.h"
 
 #include <QAction>
+#include <QDir>
+#include <QFileDialog>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <stdexcept>
@@ -46,6 +51,7 @@ private Q_SLOTS:
     void missingCounterReturnsOne();
     void errorInCreationIsShownAndStartupGoesOn();
     void exceptionEscapingStartupIsShownAndReturnsOne();
+    void saveDialogKeepsNoSettings();
 };
 
 void TestStartup::exceptionInHandlerIsShownAndLoopGoesOn()
@@ -148,8 +154,42 @@ void TestStartup::exceptionEscapingStartupIsShownAndReturnsOne()
     QCOMPARE(text, QStringLiteral("Kein Speicher."));
 }
 
+void TestStartup::saveDialogKeepsNoSettings()
+{
+    // Qt's dialog writes its settings when it goes, with the windows at the end.
+    FakeCounter counter;
+    QTemporaryDir elsewhere;
+    QVERIFY(elsewhere.isValid());
+    QString openedIn;
+    QTimer::singleShot(0, qApp, [&]() {
+        auto* main = FindTopLevel<TMainForm>();
+        auto* protocol = FindTopLevel<TProtForm>();
+        QVERIFY(main && protocol);
+        Control<QAction>(*main, "Protokoll")->trigger();
+        WhenModal<QFileDialog>([&, main](QFileDialog* dialog) {
+            openedIn = dialog->directory().absolutePath();
+            // A folder visited, as a user would before giving up.
+            dialog->setDirectory(elsewhere.path());
+            dialog->reject();
+            QTimer::singleShot(0, main, &QWidget::close);
+        });
+        mouse::Click(Control<TOutButton>(*protocol, "Save"), QPoint(5, 5));
+    });
+    LoopGuard guard;
+    QCOMPARE(RunZeitquell(counter, counter), 0);
+    QCOMPARE(openedIn, QDir::currentPath());
+    const QDir home(qEnvironmentVariable("HOME"));
+    QCOMPARE(home.entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList());
+}
+
 int main(int argc, char** argv)
 {
+    // A home of the test's own, empty, where Qt would keep its settings.
+    QTemporaryDir home;
+    if (!home.isValid())
+        return 1;
+    qputenv("HOME", home.path().toLocal8Bit());
+    qunsetenv("XDG_CONFIG_HOME");
     ZeitquellApplication app(argc, argv);
     TestStartup test;
     return QTest::qExec(&test, argc, argv);

@@ -45,6 +45,11 @@ wait_for_file "$saved" "no protocol file was saved (see save-dialog.png)"
 
 # Alt+F4 is the menu's "Beenden": the program ends normally.
 quit_with_alt_f4 "$main"
+# Qt's file dialog keeps its history in the user's settings when it goes;
+# the program keeps nothing of the user's, neither there nor elsewhere in HOME.
+left=$(find "$HOME" -mindepth 1 -newer "$saved" -print)
+[ -z "$left" ] || fail "the program left files in HOME: $left"
+[ ! -e "$HOME/.config/QtProject.conf" ] || fail "Qt's settings were written: $HOME/.config/QtProject.conf"
 
 # (Umlauts in folder names are covered by the protocol window's own tests: xdotool
 # cannot type them reliably.)
