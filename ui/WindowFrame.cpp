@@ -54,7 +54,35 @@ bool ManagerSupports(xcb_connection_t* connection, xcb_window_t root, xcb_atom_t
     return std::find(atoms, atoms + count, atom) != atoms + count;
 }
 
-// _NET_FRAME_EXTENTS: left, right, top, bottom.
+// The root window's size, in the server's pixels.
+QSize ScreenSizeOf(xcb_connection_t* connection, xcb_window_t window)
+{
+    const xcb_window_t root = RootOf(connection, window);
+    if (root == XCB_WINDOW_NONE)
+        return {};
+    const ReplyPtr<xcb_get_geometry_reply_t> reply(
+        xcb_get_geometry_reply(connection, xcb_get_geometry(connection, root), nullptr));
+    return reply ? QSize(reply->width, reply->height) : QSize();
+}
+
+// Whether _NET_FRAME_EXTENTS's sides (left, right, top, bottom) can be a
+// frame on a screen of that size, in the server's pixels.
+bool SensibleFrame(const std::uint32_t sides[4], QSize screen)
+{
+    if (screen.isEmpty())
+        return false;
+    // Summed as 64 bits: each side is below 2^32.
+    const auto width = std::uint64_t(sides[0]) + sides[1];
+    const auto height = std::uint64_t(sides[2]) + sides[3];
+    return width <= std::uint64_t(screen.width()) / 4 && height <= std::uint64_t(screen.height()) / 4;
+}
+
+// _NET_FRAME_EXTENTS: left, right, top, bottom. Any client may set it on
+// any window, and a manager may get it wrong: sides a frame cannot have
+// are not used. Both sides of an axis together stay within a quarter of
+// the screen (a title bar and borders take a few dozen pixels even at
+// scale 3), which also keeps every later sum of positions and sizes far
+// from overflowing.
 std::optional<QMargins> FrameExtents(xcb_connection_t* connection, xcb_window_t window, xcb_atom_t extents)
 {
     const ReplyPtr<xcb_get_property_reply_t> reply(xcb_get_property_reply(
@@ -62,6 +90,9 @@ std::optional<QMargins> FrameExtents(xcb_connection_t* connection, xcb_window_t 
     if (!reply || reply->format != 32 || xcb_get_property_value_length(reply.get()) != 4 * 4)
         return std::nullopt;
     const auto* sides = static_cast<const std::uint32_t*>(xcb_get_property_value(reply.get()));
+    const QSize screen = ScreenSizeOf(connection, window);
+    if (!SensibleFrame(sides, screen))
+        return std::nullopt;
     return QMargins(int(sides[0]), int(sides[2]), int(sides[1]), int(sides[3]));
 }
 

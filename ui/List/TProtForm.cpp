@@ -170,8 +170,9 @@ void TProtForm::FormShow()
     // showing, when it is given its outer size, frame and all.
     const bool first = !std::exchange(sizedByFrame_, true);
     WithFrame(*this, [this, first](const QMargins& frame) {
+        // However wide the frame, the window keeps room for its list and buttons.
         if (first)
-            resize(kOuterSize.shrunkBy(frame));
+            resize(kOuterSize.shrunkBy(frame).expandedTo(minimumSizeHint()));
         PlaceFrame(*this, screen()->geometry().topLeft());
     });
 }
