@@ -5,6 +5,8 @@
 #include <cerrno>
 #include <climits>
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include <sys/stat.h>
 
@@ -82,6 +84,19 @@ std::string SystemReason(int error, const std::string& path, WriteStage stage)
     }
 }
 
+// Where a copy of the old content found no room: the folders, each on a
+// disk of its own or not, so that the user knows which one to clear.
+std::string NoRoomReason(const std::vector<std::string>& folders, int error)
+{
+    std::string named;
+    for (std::size_t at = 0; at < folders.size(); ++at)
+        named += (at == 0 ? "" : at + 1 == folders.size() ? " und " : ", ") + Quoted(folders[at]);
+    const std::string where = (folders.size() == 1 ? "Im Ordner " : "In den Ordnern ") + named;
+    if (error == EDQUOT)
+        return where + " ist das Speicherkontingent erschöpft.";
+    return where + " ist nicht genug Platz frei.";
+}
+
 std::string SpecialFileReason(mode_t type, const std::string& given)
 {
     const char* what = type == S_IFIFO ? "eine benannte Pipe" : type == S_IFSOCK ? "ein Socket" : "ein Gerät";
@@ -98,7 +113,8 @@ std::string Reason(const WriteOutcome& outcome, const std::string& given)
         if (outcome.stage == WriteStage::Copy)
             return "Vom alten Inhalt der Datei " + Quoted(path)
                 + " kann keine Kopie angelegt werden, ohne die sie nicht überschrieben wird: "
-                + SystemReason(outcome.error, path, outcome.stage);
+                + (outcome.fullFolders.empty() ? SystemReason(outcome.error, path, outcome.stage)
+                                               : NoRoomReason(outcome.fullFolders, outcome.error));
         return SystemReason(outcome.error, path, outcome.stage);
     case WriteFailure::Folder:
         return "Das Ziel ist ein Ordner, keine Datei.";

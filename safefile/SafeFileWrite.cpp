@@ -320,10 +320,10 @@ void RemoveLeftover(int folder, const std::string& name)
         unlinkat(folder, name.c_str(), 0);
 }
 
-void RemoveLeftovers(const Target& target)
+void RemoveLeftovers(int inFolder)
 {
     // A folder that may only be searched, not read, cannot be listed.
-    const int listing = openat(target.folder.Get(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const int listing = openat(inFolder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (listing < 0)
         return;
     DIR* folder = fdopendir(listing);
@@ -338,7 +338,7 @@ void RemoveLeftovers(const Target& target)
     }
     closedir(folder);
     for (const std::string& name : leftovers)
-        RemoveLeftover(target.folder.Get(), name);
+        RemoveLeftover(inFolder, name);
 }
 
 // Stands for "by its name, another file than the one looked at was opened".
@@ -424,12 +424,12 @@ struct Temporary {
     std::string name;
 };
 
-int CreateTemporary(mode_t mode, Temporary& temporary)
+int CreateTemporary(mode_t mode, Temporary& temporary, int access = O_WRONLY)
 {
     const int folder = temporary.folder;
     // Named later through /proc, so only where it is mounted.
-    if (access("/proc/self/fd", X_OK) == 0) {
-        const int fd = openat(folder, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, mode);
+    if (::access("/proc/self/fd", X_OK) == 0) {
+        const int fd = openat(folder, ".", O_TMPFILE | access | O_CLOEXEC, mode);
         if (fd >= 0) {
             temporary.file = Descriptor(fd);
             flock(fd, LOCK_EX | LOCK_NB);
@@ -440,7 +440,7 @@ int CreateTemporary(mode_t mode, Temporary& temporary)
     }
     for (int attempt = 0; attempt < 100; ++attempt) {
         const std::string name = TemporaryName();
-        const int fd = openat(folder, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
+        const int fd = openat(folder, name.c_str(), access | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
         if (fd < 0 && errno == EEXIST)
             continue;
         if (fd < 0)
@@ -678,15 +678,50 @@ bool CopyBytes(int from, int to, off_t size)
         if (!WriteAll(to, piece.data(), std::size_t(got), at))
             return false;
         at += got;
+        write_seams::At(write_seams::Moment::PieceCopied);
     }
     return true;
 }
 
+// A copy of a file's old content in folder, made by write, found there by
+// the README's name NAME.alt-XXXXXX only once it is whole and on the disk:
+// it is written as a temporary file (with no name where the file system
+// can, else a temporary one, removed as a leftover should the program be
+// killed) and named after its flush. copy is left open on it, for reading.
+int KeepCopyIn(const std::string& folderPath, const std::string& fileName, const ContentWriter& write, Descriptor& copy,
+    std::string& copyPath)
+{
+    const Descriptor folder(open(folderPath.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!folder)
+        return errno;
+    RemoveLeftovers(folder.Get());
+    Temporary temporary(folder.Get());
+    if (const int error = CreateTemporary(0600, temporary, O_RDWR))
+        return error;
+    if (!write(temporary.file.Get()) || fsync(temporary.file.Get()) != 0)
+        return errno;
+    const std::string stem = fileName.substr(0, 200) + ".alt-";
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        const std::string name = stem + RandomLetters(kTemporaryLetters);
+        const int error = TakeFreeName(temporary, name);
+        if (error == EEXIST)
+            continue;
+        if (error != 0)
+            return error;
+        FlushFolder(folder.Get());
+        copy = std::move(temporary.file);
+        copyPath = Joined(folderPath, name);
+        return 0;
+    }
+    return EEXIST;
+}
+
 // The old content of a file written in place, kept until the new content is
-// on the disk: in a file of the kept copies' folder, flushed there before
-// the first byte of the file is overwritten, so that a program killed in
-// the middle (SIGKILL, a crash) leaves it there; removed once it is not
-// needed. Where no such file can be made, in memory when small.
+// on the disk: in a file of the user's state folder, or of the temporary
+// folder where that has no room, whole and flushed before the first byte of
+// the file is overwritten, so that a program killed in the middle (SIGKILL,
+// a crash) leaves it there; removed once it is not needed. Where neither
+// takes it, in memory when small.
 class OldContent {
 public:
     // name: the file's, for the name of the copy that may be kept.
@@ -705,20 +740,9 @@ public:
     int Take(int from, off_t size)
     {
         size_ = size;
-        int error = CreateCopyFile();
-        if (error == 0) {
-            if (CopyBytes(from, copy_.Get(), size) && fsync(copy_.Get()) == 0) {
-                // Its name on the disk too.
-                if (const Descriptor folder(open(copyFolder_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)); folder)
-                    FlushFolder(folder.Get());
-                return 0;
-            }
-            // No room for it there (a full home disk, say): as before, in memory.
-            error = errno;
-            unlink(copyName_.c_str());
-            copy_ = Descriptor();
-            copyName_.clear();
-        }
+        int error = Copy([from, size](int fd) { return CopyBytes(from, fd, size); });
+        if (error == 0)
+            return 0;
         if (size <= kOldContentInMemory) {
             bytes_.resize(std::size_t(size));
             for (off_t at = 0; at < size;) {
@@ -733,6 +757,9 @@ public:
         }
         return error;
     }
+
+    // The folders that had no room for a copy, in the order tried.
+    const std::vector<std::string>& FullFolders() const { return fullFolders_; }
 
     // Writes the old content back over the first `overwritten` bytes and
     // cuts the file to its old length.
@@ -749,16 +776,30 @@ public:
     // nothing is lost. Its name, or empty where even that failed.
     std::string Keep()
     {
-        if (!copy_ && CreateCopyFile() != 0)
-            return {};
-        if (!copy_ || (!bytes_.empty() && !WriteAll(copy_.Get(), bytes_.data(), bytes_.size(), 0))
-            || fsync(copy_.Get()) != 0)
+        if (!copy_ && Copy([this](int fd) { return WriteAll(fd, bytes_.data(), bytes_.size(), 0); }) != 0)
             return {};
         kept_ = true;
         return copyName_;
     }
 
 private:
+    // A copy in the first folder that takes it whole; 0, or the last error.
+    int Copy(const ContentWriter& write)
+    {
+        int error = ENOENT;
+        for (const std::string& folder : { KeptCopiesFolder(), TemporaryFolder() }) {
+            if (folder.empty())
+                continue;
+            error = KeepCopyIn(folder, name_, write, copy_, copyName_);
+            if (error == 0)
+                return 0;
+            if ((error == ENOSPC || error == EDQUOT)
+                && std::find(fullFolders_.begin(), fullFolders_.end(), folder) == fullFolders_.end())
+                fullFolders_.push_back(folder);
+        }
+        return error;
+    }
+
     bool WrittenBack(int to, off_t overwritten)
     {
         const off_t back = std::min(overwritten, size_);
@@ -768,32 +809,12 @@ private:
         return written && fstat(to, &now) == 0 && (now.st_size == size_ || ftruncate(to, size_) == 0) && fsync(to) == 0;
     }
 
-    int CreateCopyFile()
-    {
-        // Named after the file it keeps, private to the user (mkostemp
-        // makes it 0600 and never takes a name that exists); in the
-        // temporary folder where the user has no state folder.
-        for (std::string folder : { KeptCopiesFolder(), TemporaryFolder() }) {
-            if (folder.empty())
-                continue;
-            std::string pattern = Joined(folder, name_.substr(0, 200) + ".alt-XXXXXX");
-            const int fd = mkostemp(pattern.data(), O_CLOEXEC);
-            if (fd < 0)
-                continue;
-            copy_ = Descriptor(fd);
-            copyName_ = pattern;
-            copyFolder_ = folder;
-            return 0;
-        }
-        return errno ? errno : ENOENT;
-    }
-
     std::string name_;
     off_t size_ = 0;
     std::string bytes_;
     Descriptor copy_;
     std::string copyName_;
-    std::string copyFolder_;
+    std::vector<std::string> fullFolders_;
     bool kept_ = false;
 };
 
@@ -868,8 +889,11 @@ WriteOutcome WriteInPlace(const Target& target, int file, bool readable, std::ui
     if (fstat(file, &now) != 0)
         return SystemFailed(errno, WriteStage::Write, target.path);
     OldContent old(target.name);
-    if (const int error = old.Take(file, now.st_size))
-        return SystemFailed(error, WriteStage::Copy, target.path);
+    if (const int error = old.Take(file, now.st_size)) {
+        WriteOutcome failed = SystemFailed(error, WriteStage::Copy, target.path);
+        failed.fullFolders = old.FullFolders();
+        return failed;
+    }
     bool written = false;
     if (const int cloned = WriteThroughClone(target, file, off_t(size), write); cloned == 0)
         written = lseek(file, off_t(size), SEEK_SET) == off_t(size);
@@ -941,7 +965,7 @@ WriteOutcome WriteFileSafely(const std::string& path, std::uint64_t size, const 
             return found;
         if (WriteOutcome refused = Refusal(target); !refused.Succeeded())
             return refused;
-        RemoveLeftovers(target);
+        RemoveLeftovers(target.folder.Get());
         write_seams::At(write_seams::Moment::AfterChecks);
 
         Descriptor file;

@@ -5,6 +5,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include <sys/types.h>
 
@@ -60,6 +61,8 @@ struct WriteOutcome {
     bool restored = false;
     std::string keptCopy;
     bool oldContentLost = false;
+    // Copy: the folders tried for a copy of the old content that had no room for it.
+    std::vector<std::string> fullFolders;
 
     bool Succeeded() const { return failure == WriteFailure::None; }
 };

@@ -17,6 +17,8 @@ enum class Moment {
     BeforeRename,
     // Written in place and failed: the old content is put back next.
     BeforeRestore,
+    // A piece of a file's old content was copied: to be kept, or put back.
+    PieceCopied,
 };
 
 void At(Moment moment);

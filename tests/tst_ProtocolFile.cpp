@@ -9,12 +9,14 @@
 #include "WriteHooks.h"
 #include "core/ProtocolEntries.h"
 #include "core/ProtocolFile.h"
+#include "core/SaveFailureText.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QMap>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTemporaryFile>
@@ -39,6 +41,7 @@
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
+#include <sys/wait.h>
 #include <sys/xattr.h>
 #include <unistd.h>
 
@@ -858,6 +861,10 @@ private Q_SLOTS:
     void savesOrFailsWithItsReason();
     void cancelledSaveKeepsTheOldFile_data();
     void cancelledSaveKeepsTheOldFile();
+    void keptCopyIsWholeWhenKilled_data();
+    void keptCopyIsWholeWhenKilled();
+    void keptCopyFindsRoomElsewhere_data();
+    void keptCopyFindsRoomElsewhere();
 
 private:
     // The test program where nobody may run it.
@@ -1256,6 +1263,184 @@ void TestProtocolFile::cancelledSaveKeepsTheOldFile()
     names.sort();
     QCOMPARE(
         QDir(scratch.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot), names);
+}
+
+namespace {
+
+// A file with two names, so that a save writes it in place, after copying
+// its old content: lines enough for many of the copy's pieces.
+QByteArray WriteTwinnedFile(const QTemporaryDir& scratch, qsizetype atLeast)
+{
+    QByteArray old;
+    for (int line = 0; old.size() < atLeast; ++line)
+        old += "alte Zeile " + QByteArray::number(line) + "\r\n";
+    QFile file(scratch.filePath(QStringLiteral("lauf.txt")));
+    if (!file.open(QIODevice::WriteOnly) || file.write(old) != old.size())
+        return {};
+    file.close();
+    if (link(Encoded(scratch.filePath(QStringLiteral("lauf.txt"))).constData(),
+            Encoded(scratch.filePath(QStringLiteral("zwilling.txt"))).constData())
+        != 0)
+        return {};
+    return old;
+}
+
+bool WriteNewContent(int fd)
+{
+    return zeitquell::WriteAll(fd, "neu\r\n", 5);
+}
+
+// An environment variable set for one test, and set back after it.
+struct EnvironmentFor {
+    EnvironmentFor(const char* name, const QByteArray& value)
+        : name_(name)
+        , before_(qgetenv(name))
+        , was_(qEnvironmentVariableIsSet(name))
+    {
+        qputenv(name, value);
+    }
+    ~EnvironmentFor()
+    {
+        if (was_)
+            qputenv(name_, before_);
+        else
+            qunsetenv(name_);
+    }
+    EnvironmentFor(const EnvironmentFor&) = delete;
+    EnvironmentFor& operator=(const EnvironmentFor&) = delete;
+
+private:
+    const char* name_;
+    QByteArray before_;
+    bool was_;
+};
+
+}  // namespace
+
+void TestProtocolFile::keptCopyIsWholeWhenKilled_data()
+{
+    QTest::addColumn<bool>("whileCopying");
+    QTest::addRow("while the old content is copied") << true;
+    QTest::addRow("while the new content is written") << false;
+}
+
+void TestProtocolFile::keptCopyIsWholeWhenKilled()
+{
+    // SIGKILL in the middle of a save in place: the file stands as it was,
+    // and whatever lies under a kept copy's name holds its old content
+    // whole, as the user is told to copy it back.
+    QFETCH(bool, whileCopying);
+    QTemporaryDir scratch;
+    const QByteArray old = WriteTwinnedFile(scratch, 400 * 1024);
+    QVERIFY(!old.isEmpty());
+    const std::string path = Encoded(scratch.filePath(QStringLiteral("lauf.txt"))).toStdString();
+    int stopped[2] = {};
+    QCOMPARE(pipe(stopped), 0);
+    const pid_t saver = fork();
+    QVERIFY(saver >= 0);
+    if (saver == 0) {
+        close(stopped[0]);
+        // Says it stands at the moment, and waits there for its end.
+        const auto standStill = [fd = stopped[1]]() {
+            if (::write(fd, "!", 1) == 1)
+                pause();
+            _exit(2);
+        };
+        int pieces = 0;
+        WriteHooks hooks;
+        if (whileCopying) {
+            hooks.pieceCopied = [&pieces, standStill]() {
+                if (++pieces == 2)
+                    standStill();
+            };
+        } else {
+            hooks.write = [standStill](int, const zeitquell::ContentWriter&) {
+                standStill();
+                return false;
+            };
+        }
+        const HooksInPlace inPlace(hooks);
+        zeitquell::WriteFileSafely(path, 5, WriteNewContent);
+        _exit(3);
+    }
+    close(stopped[1]);
+    char said = 0;
+    const ssize_t got = read(stopped[0], &said, 1);
+    close(stopped[0]);
+    kill(saver, SIGKILL);
+    int status = 0;
+    QCOMPARE(waitpid(saver, &status, 0), saver);
+    QCOMPARE(got, ssize_t(1));
+    QVERIFY(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
+
+    QCOMPARE(ReadAll(scratch.filePath(QStringLiteral("lauf.txt"))), old);
+    const QDir kept(state_.filePath(QStringLiteral("zeitquell")));
+    const QStringList copies = kept.entryList({ QStringLiteral("lauf.txt.alt-*") }, QDir::Files | QDir::Hidden);
+    for (const QString& copy : copies)
+        QCOMPARE(ReadAll(kept.filePath(copy)), old);
+    // Once whole, the copy is there for the user until the file is written.
+    QCOMPARE(copies.size(), whileCopying ? 0 : 1);
+    // What a killed save leaves is for the user (or the next save) to clear.
+    for (const QString& left : kept.entryList(QDir::Files | QDir::Hidden))
+        QVERIFY(QFile::remove(kept.filePath(left)));
+}
+
+void TestProtocolFile::keptCopyFindsRoomElsewhere_data()
+{
+    QTest::addColumn<bool>("temporaryFolderFull");
+    QTest::addRow("the state folder full: the temporary folder keeps it") << false;
+    QTest::addRow("both full: the failure names both") << true;
+}
+
+void TestProtocolFile::keptCopyFindsRoomElsewhere()
+{
+    // The old content of a file too big to be held in memory (16 MB)
+    // needs a disk for its copy: the state folder's, or else the
+    // temporary folder's. A save fails only where neither has room, and
+    // says where there was none; the file's own disk has room either way.
+    QFETCH(bool, temporaryFolderFull);
+    if (geteuid() != 0)
+        QSKIP("mounting a full disk needs root");
+    QTemporaryDir scratch;
+    const QByteArray old = WriteTwinnedFile(scratch, 17 * 1024 * 1024);
+    QVERIFY(!old.isEmpty());
+    std::vector<QByteArray> mounted;
+    const auto fullDisk = [&scratch, &mounted](const QString& name) {
+        const QByteArray at = Encoded(scratch.filePath(name));
+        if (!QDir(scratch.path()).mkpath(name) || mount("tmpfs", at.constData(), "tmpfs", 0, "size=64k") != 0)
+            return QByteArray();
+        mounted.push_back(at);
+        FillUp(scratch.filePath(name + QStringLiteral("/filler")));
+        return at;
+    };
+    const QByteArray state = fullDisk(QStringLiteral("state"));
+    QDir(scratch.path()).mkpath(QStringLiteral("tmp"));
+    const QByteArray temporary
+        = temporaryFolderFull ? fullDisk(QStringLiteral("fulltmp")) : Encoded(scratch.filePath(QStringLiteral("tmp")));
+    const auto unmount = qScopeGuard([&mounted]() {
+        for (const QByteArray& at : mounted)
+            umount2(at.constData(), MNT_DETACH);
+    });
+    if (state.isEmpty() || temporary.isEmpty())
+        QSKIP("this machine does not mount a tmpfs here");
+    const EnvironmentFor stateHome("XDG_STATE_HOME", state);
+    const EnvironmentFor temporaryHome("TMPDIR", temporary);
+
+    const std::string path = Encoded(scratch.filePath(QStringLiteral("lauf.txt"))).toStdString();
+    const zeitquell::WriteOutcome outcome = zeitquell::WriteFileSafely(path, 5, WriteNewContent);
+    if (!temporaryFolderFull) {
+        QVERIFY2(outcome.Succeeded(), zeitquell::DescribeSaveFailure(outcome, path).c_str());
+        QCOMPARE(ReadAll(scratch.filePath(QStringLiteral("zwilling.txt"))), QByteArray("neu\r\n"));
+        // The copy went once the new content was on the disk.
+        QCOMPARE(QDir(scratch.filePath(QStringLiteral("tmp"))).entryList(QDir::Files | QDir::Hidden), QStringList());
+        return;
+    }
+    QVERIFY(!outcome.Succeeded());
+    const QString said = QString::fromStdString(zeitquell::DescribeSaveFailure(outcome, path));
+    QVERIFY2(said.contains(QStringLiteral("nicht genug Platz frei")), qPrintable(said));
+    QVERIFY2(said.contains(QString::fromLocal8Bit(state)), qPrintable(said));
+    QVERIFY2(said.contains(QString::fromLocal8Bit(temporary)), qPrintable(said));
+    QCOMPARE(ReadAll(scratch.filePath(QStringLiteral("lauf.txt"))), old);
 }
 
 int main(int argc, char** argv)

@@ -18,6 +18,8 @@ struct WriteHooks {
     std::function<void()> beforeRename;
     // Written in place and failed: the old content is put back next.
     std::function<void()> beforeRestore;
+    // A piece of the old content was copied, to be kept or put back.
+    std::function<void()> pieceCopied;
 };
 
 // The hooks of the saves this thread makes while it lives; each thread

@@ -41,6 +41,9 @@ void At(Moment moment)
     case Moment::BeforeRestore:
         hook = &current->beforeRestore;
         break;
+    case Moment::PieceCopied:
+        hook = &current->pieceCopied;
+        break;
     }
     if (*hook)
         (*hook)();
