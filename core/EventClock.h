@@ -12,6 +12,10 @@ public:
     virtual ~EventClock() = default;
 
     virtual bool QueryNanoseconds(std::int64_t& nanoseconds) = 0;
+    // How far the wall clock (CLOCK_REALTIME) stands ahead of this one, in
+    // nanoseconds: some compositors stamp with it (KWin 5's fake input).
+    // False where there is no wall clock to tell.
+    virtual bool QueryWallClockAhead(std::int64_t&) { return false; }
 };
 
 }  // namespace zeitquell

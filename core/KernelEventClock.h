@@ -10,6 +10,7 @@ namespace zeitquell {
 class KernelEventClock final : public EventClock {
 public:
     bool QueryNanoseconds(std::int64_t& nanoseconds) override;
+    bool QueryWallClockAhead(std::int64_t& nanoseconds) override;
 };
 
 }  // namespace zeitquell

@@ -2,68 +2,137 @@
 
 #include "EventClock.h"
 
-#include <optional>
+#include <algorithm>
 
 namespace zeitquell {
 
 namespace {
 
 constexpr std::int64_t kNanosecondsPerMillisecond = 1'000'000;
+// How long the events seen count towards the offset: one window, and the one before it.
+constexpr std::int64_t kWindow = 60'000 * kNanosecondsPerMillisecond;
+// An offset learnt from events this near the event clock's (or the wall
+// clock's) is that clock itself: its stamps are whole milliseconds, and the
+// quickest event still took a little to arrive.
+constexpr std::int64_t kSameClockBelow = 3 * kNanosecondsPerMillisecond;
+constexpr std::int64_t kSameClockAbove = kNanosecondsPerMillisecond / 2;
+// A stamp this little ahead of its placed clock is a press of just now:
+// the offset learnt from events is as good as their quickest arrival.
+constexpr std::int64_t kAheadTaken = 2 * kNanosecondsPerMillisecond;
 
-// The age of a stamp on the server's clock; none where it makes no sense there.
-std::optional<std::int64_t> AgeOnServerClock(std::int64_t eventClockNow, std::uint64_t stamp, std::int64_t serverOffset)
+std::int64_t StampNanoseconds(std::uint64_t stamp)
 {
-    if (stamp == 0 || eventClockNow < 0)
-        return std::nullopt;
-    // The server's clock now, on its own round (a server behind a clock
-    // that started late may be "before" zero).
-    const std::int64_t serverNow
-        = ((eventClockNow + serverOffset) % kServerClockWrap + kServerClockWrap) % kServerClockWrap;
-    const auto nowMilliseconds = static_cast<std::uint64_t>(serverNow / kNanosecondsPerMillisecond);
-    // A stamp ahead of the clock comes out near 2^32 milliseconds, far beyond the bound.
-    const auto ageMilliseconds = static_cast<std::uint32_t>(nowMilliseconds - stamp);
-    const std::int64_t age
-        = std::int64_t(ageMilliseconds) * kNanosecondsPerMillisecond + serverNow % kNanosecondsPerMillisecond;
-    if (age > kLongestPressAge)
-        return std::nullopt;
-    return age;
+    return std::int64_t(stamp & 0xffff'ffffu) * kNanosecondsPerMillisecond;
 }
 
 // How long the button was held, by the two stamps alone; none where the
-// release does not follow the press within the bound.
+// release does not follow the press within a minute.
 std::optional<std::int64_t> HeldFor(std::uint64_t pressStamp, std::uint64_t releaseStamp)
 {
+    constexpr std::int64_t kLongestHold = 60'000 * kNanosecondsPerMillisecond;
     if (pressStamp == 0 || releaseStamp == 0)
         return std::nullopt;
     const auto heldMilliseconds = static_cast<std::uint32_t>(releaseStamp - pressStamp);
     const std::int64_t held = std::int64_t(heldMilliseconds) * kNanosecondsPerMillisecond;
-    if (held > kLongestPressAge)
+    if (held > kLongestHold)
         return std::nullopt;
     return held;
 }
 
 }  // namespace
 
-std::int64_t PressAge(std::int64_t eventClockNow, std::uint64_t stamp, std::int64_t serverOffset)
+std::int64_t NearestOnWrap(std::int64_t difference)
 {
-    return AgeOnServerClock(eventClockNow, stamp, serverOffset).value_or(0);
+    difference %= kServerClockWrap;
+    if (difference >= kServerClockWrap / 2)
+        difference -= kServerClockWrap;
+    if (difference < -kServerClockWrap / 2)
+        difference += kServerClockWrap;
+    return difference;
 }
 
-std::int64_t ClickPressAge(
-    std::int64_t eventClockNow, std::uint64_t pressStamp, std::uint64_t releaseStamp, std::int64_t serverOffset)
+std::optional<std::int64_t> AgeOnClock(std::int64_t eventClockNow, std::uint64_t stamp, std::int64_t offset)
 {
-    if (const auto onServerClock = AgeOnServerClock(eventClockNow, pressStamp, serverOffset))
-        return *onServerClock;
-    return HeldFor(pressStamp, releaseStamp).value_or(0);
+    if (stamp == 0)
+        return std::nullopt;
+    const std::int64_t age = NearestOnWrap(eventClockNow + offset - StampNanoseconds(stamp));
+    if (age < 0)
+        return std::nullopt;
+    return age;
 }
 
-std::int64_t ClickPressAge(
-    EventClock& eventClock, std::uint64_t pressStamp, std::uint64_t releaseStamp, std::int64_t serverOffset)
+void PressClock::Observe(std::uint64_t stamp, std::int64_t arrivedAt)
 {
-    std::int64_t now = -1;
-    if (pressStamp != 0 && !eventClock.QueryNanoseconds(now))
-        now = -1;
-    return ClickPressAge(now, pressStamp, releaseStamp, serverOffset);
+    if (stamp == 0)
+        return;
+    const std::int64_t ahead = NearestOnWrap(StampNanoseconds(stamp) - arrivedAt);
+    if (!current_.seen || arrivedAt - current_.start >= kWindow || arrivedAt < current_.start) {
+        previous_ = current_;
+        current_ = { arrivedAt, ahead, true };
+        return;
+    }
+    // Compared near the window's own value: the two may lie either side of the wrap.
+    if (NearestOnWrap(ahead - current_.greatest) > 0)
+        current_.greatest = ahead;
+}
+
+void PressClock::SetMeasuredOffset(std::int64_t offset)
+{
+    measured_ = offset;
+}
+
+void PressClock::SetWallClockAhead(std::int64_t ahead)
+{
+    wallClockAhead_ = ahead;
+}
+
+std::optional<std::int64_t> PressClock::Offset() const
+{
+    if (measured_)
+        return measured_;
+    if (!current_.seen)
+        return std::nullopt;
+    std::int64_t greatest = current_.greatest;
+    if (previous_.seen && NearestOnWrap(previous_.greatest - greatest) > 0)
+        greatest = previous_.greatest;
+    // Near a clock this machine can read, the stamps are of that clock.
+    const auto near = [greatest](std::int64_t clock) {
+        const std::int64_t off = NearestOnWrap(greatest - clock);
+        return off >= -kSameClockBelow && off <= kSameClockAbove;
+    };
+    if (near(0))
+        return 0;
+    if (wallClockAhead_ && near(*wallClockAhead_))
+        return NearestOnWrap(*wallClockAhead_);
+    return greatest;
+}
+
+std::int64_t PressClock::ClickPressAge(std::int64_t eventClockNow, std::uint64_t pressStamp, std::uint64_t releaseStamp)
+{
+    std::optional<std::int64_t> age;
+    if (const auto offset = Offset()) {
+        age = AgeOnClock(eventClockNow, pressStamp, *offset);
+        // A press of just now, on a clock placed by the quickest event.
+        if (!age && !measured_ && AgeOnClock(eventClockNow, pressStamp, *offset + kAheadTaken))
+            age = 0;
+    }
+    if (!age)
+        age = HeldFor(pressStamp, releaseStamp);
+    std::int64_t taken = age.value_or(0);
+    if (lastPress_ && eventClockNow - taken < *lastPress_)
+        taken = std::max<std::int64_t>(0, eventClockNow - *lastPress_);
+    lastPress_ = eventClockNow - taken;
+    return taken;
+}
+
+std::int64_t PressClock::ClickPressAge(EventClock& eventClock, std::uint64_t pressStamp, std::uint64_t releaseStamp)
+{
+    std::int64_t now = 0;
+    if (!eventClock.QueryNanoseconds(now)) {
+        // Without the clock, there is no "before" to keep the presses in.
+        return HeldFor(pressStamp, releaseStamp).value_or(0);
+    }
+    return ClickPressAge(now, pressStamp, releaseStamp);
 }
 
 }  // namespace zeitquell

@@ -1,43 +1,76 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 
 namespace zeitquell {
 
 class EventClock;
 
-// The longest a press may wait for its handler and still be taken at its
-// stamp: far beyond any stall of a loaded desktop, and far too short for a
-// stamp of some other clock (a remote X server's, say) to pass by chance.
-inline constexpr std::int64_t kLongestPressAge = 10'000'000'000;  // nanoseconds
-
 // The display server's clock in nanoseconds comes round here: its stamps
 // are milliseconds cut to 32 bits.
 inline constexpr std::int64_t kServerClockWrap = (std::int64_t(1) << 32) * 1'000'000;
 
+// A difference of two clocks, the server's taken modulo its wrap, as the
+// nearest value either way.
+std::int64_t NearestOnWrap(std::int64_t difference);
+
 // How long before eventClockNow, in nanoseconds, an input event with this
-// stamp happened. A stamp is the display server's milliseconds cut to 32
-// bits, and the server's clock stands serverOffset nanoseconds ahead of the
-// event clock (behind, when negative; 0 for a server on this machine). The
-// difference is taken modulo 2^32: a stamp from just before the wrap (every
-// 49.7 days) still counts. The press is taken to be at the start of its
-// millisecond. 0, meaning "now", when there is no stamp (0), or when it is
-// ahead of the server's clock or older than kLongestPressAge: then it makes
-// no sense on that clock, and the handler's own moment is the best there is.
-std::int64_t PressAge(std::int64_t eventClockNow, std::uint64_t stamp, std::int64_t serverOffset = 0);
+// stamp happened, where the stamps' clock stands `offset` nanoseconds ahead
+// of the event clock (behind, when negative). The difference is taken
+// modulo 2^32 milliseconds, so a stamp from before the wrap (every 49.7
+// days) still counts, and a press handled however late (a stalled or
+// stopped program) keeps its age, up to half the wrap. The press is taken
+// to be at the start of its millisecond. None where there is no stamp (0)
+// or it is ahead of that clock.
+std::optional<std::int64_t> AgeOnClock(std::int64_t eventClockNow, std::uint64_t stamp, std::int64_t offset);
 
-// How long before eventClockNow the press of a click happened, its handler
-// running at the release. The press's stamp is taken as PressAge takes it.
-// Where it makes no sense on the server's clock, but the press and the
-// release carry stamps of one clock of their own (a compositor that stamps
-// with the wall clock, say), the release is taken to be now and the press
-// the time between the two stamps before it. 0 when neither tells.
-std::int64_t ClickPressAge(
-    std::int64_t eventClockNow, std::uint64_t pressStamp, std::uint64_t releaseStamp, std::int64_t serverOffset = 0);
+// Where the stamps of a display server's input events stand against the
+// event clock, and when a press happened by its stamp. The offset is
+// measured (an X server's, by round trips) or learnt from the events
+// themselves: an event arrives after it happened, never before, so the
+// stamps' clock is at most as far ahead as the greatest (stamp - arrival)
+// of the events seen lately, and the quickest of them tells it best. An X
+// server or a compositor on this machine stamps with the event clock;
+// others stamp with a clock of their own (KWin 5's fake input with the wall
+// clock, which is then read directly), which is placed alike. The events of the last minute or two
+// count, so that a clock stepped or drifting is followed.
+class PressClock {
+public:
+    // An input event stamped `stamp` (0: none) was delivered at arrivedAt
+    // on the event clock.
+    void Observe(std::uint64_t stamp, std::int64_t arrivedAt);
+    // The offset as measured; it counts over what the events tell.
+    void SetMeasuredOffset(std::int64_t offset);
+    // Where the wall clock stands against the event clock: stamps that the
+    // events show to be of it are placed through it exactly.
+    void SetWallClockAhead(std::int64_t ahead);
 
-// The same, reading the event clock now; the time between the stamps still
-// counts when the clock does not answer.
-std::int64_t ClickPressAge(
-    EventClock& eventClock, std::uint64_t pressStamp, std::uint64_t releaseStamp, std::int64_t serverOffset = 0);
+    // The stamps' clock minus the event clock, in nanoseconds; none until
+    // measured or an event was seen.
+    std::optional<std::int64_t> Offset() const;
+
+    // How long before eventClockNow the press of a click happened, its
+    // handler running at the release: by the press's stamp where it can be
+    // placed; else, where the two stamps tell how long the button was down,
+    // that long before now; else now. A press is never taken to be before
+    // the press taken before it: a fallback cannot put presses out of order.
+    std::int64_t ClickPressAge(std::int64_t eventClockNow, std::uint64_t pressStamp, std::uint64_t releaseStamp);
+    // The same, reading the event clock now; without it, only the time
+    // between the stamps counts.
+    std::int64_t ClickPressAge(EventClock& eventClock, std::uint64_t pressStamp, std::uint64_t releaseStamp);
+
+private:
+    struct Window {
+        std::int64_t start = 0;
+        std::int64_t greatest = 0;
+        bool seen = false;
+    };
+    std::optional<std::int64_t> measured_;
+    std::optional<std::int64_t> wallClockAhead_;
+    Window current_;
+    Window previous_;
+    std::optional<std::int64_t> lastPress_;
+};
 
 }  // namespace zeitquell

@@ -1,11 +1,13 @@
 // When the button went down: an input event's stamp, in the display
-// server's 32-bit milliseconds, mapped onto the time before now.
+// server's 32-bit milliseconds, mapped onto the time before now, on the
+// clock of the stamps as measured or as learnt from the events.
 #include "FakeCounter.h"
 #include "core/KernelEventClock.h"
 #include "core/PressAge.h"
 
 #include <QTest>
 
+#include <algorithm>
 #include <cstdint>
 
 #include <time.h>
@@ -23,8 +25,12 @@ class TestPressAge : public QObject {
 private Q_SLOTS:
     void agesOfStamps_data();
     void agesOfStamps();
-    void clickPressAges_data();
-    void clickPressAges();
+    void clockLearntFromEvents_data();
+    void clockLearntFromEvents();
+    void wallClockStampsPlacedThroughIt();
+    void fallbacksKeepThePressesInOrder();
+    void clockFollowedWhenStepped();
+    void measuredOffsetCounts();
     void silentEventClockMeansNow();
     void kernelEventClockIsTheServersClock();
 };
@@ -33,8 +39,8 @@ void TestPressAge::agesOfStamps_data()
 {
     QTest::addColumn<qint64>("now");  // the event clock, nanoseconds
     QTest::addColumn<quint64>("stamp");
-    QTest::addColumn<qint64>("age");
-    // The display server's clock against the event clock; 0 unless given.
+    QTest::addColumn<qint64>("age");  // -1: none
+    // The display server's clock against the event clock.
     QTest::addColumn<qint64>("offset");
 
     const qint64 hour = 3'600'000 * kMillisecond;
@@ -50,22 +56,21 @@ void TestPressAge::agesOfStamps_data()
         << (3 * kWrap + 1) * kMillisecond << quint64(kWrap - 1) << 2 * kMillisecond << qint64(0);
     QTest::addRow("a 64-bit stamp counts by its low 32 bits")
         << (kWrap + 30) * kMillisecond << quint64(kWrap + 10) << 20 * kMillisecond << qint64(0);
-    QTest::addRow("at the bound") << hour << hourStamp - 10'000 << 10'000 * kMillisecond << qint64(0);
-    QTest::addRow("beyond the bound") << hour << hourStamp - 10'001 << qint64(0) << qint64(0);
-    QTest::addRow("ahead of the clock") << hour << hourStamp + 5 << qint64(0) << qint64(0);
-    QTest::addRow("just ahead of the clock") << hour + 999'999 << hourStamp + 1 << qint64(0) << qint64(0);
-    QTest::addRow("no stamp") << 3000 * kMillisecond << quint64(0) << qint64(0) << qint64(0);
+    // However late the handler runs: a stalled, stopped or swapped-out program.
+    QTest::addRow("handled 12 s late") << hour << hourStamp - 12'000 << 12'000 * kMillisecond << qint64(0);
+    QTest::addRow("handled a day late") << 2 * 24 * hour << quint64(24 * 3'600'000) << 24 * hour << qint64(0);
+    QTest::addRow("ahead of the clock") << hour << hourStamp + 5 << qint64(-1) << qint64(0);
+    QTest::addRow("just ahead of the clock") << hour + 999'999 << hourStamp + 1 << qint64(-1) << qint64(0);
+    QTest::addRow("no stamp") << 3000 * kMillisecond << quint64(0) << qint64(-1) << qint64(0);
 
     const qint64 second = 1000 * kMillisecond;
     // A server whose clock differs (a remote display, a nested server, a
     // container's time namespace): its stamps are taken on its clock.
     QTest::addRow("server 3 s behind, 2 ms ago") << hour << hourStamp - 3000 - 2 << 2 * kMillisecond << -3 * second;
     QTest::addRow("server 3 s ahead, 300 ms ago") << hour << hourStamp + 3000 - 300 << 300 * kMillisecond << 3 * second;
-    QTest::addRow("server 9 s behind, held 1.2 s")
-        << hour << hourStamp - 9000 - 1200 << 1200 * kMillisecond << -9 * second;
     QTest::addRow("server 3 s ahead, a press just now") << hour << hourStamp + 3000 << qint64(0) << 3 * second;
     QTest::addRow("server 3 s behind: a stamp of the clock here is ahead of it")
-        << hour << hourStamp - 2 << qint64(0) << -3 * second;
+        << hour << hourStamp - 2 << qint64(-1) << -3 * second;
     QTest::addRow("an offset of part of a millisecond")
         << hour << hourStamp - 2 << 2 * kMillisecond + 400'000 << qint64(400'000);
     QTest::addRow("server behind, its clock wrapped before ours")
@@ -74,8 +79,6 @@ void TestPressAge::agesOfStamps_data()
         << (kWrap - 1000) * kMillisecond << quint64(2000 - 5) << 5 * kMillisecond << 3 * second;
     QTest::addRow("a server behind a clock that started late")
         << 1000 * kMillisecond << quint64(kWrap - 2000 - 5) << 5 * kMillisecond << -3 * second;
-    QTest::addRow("more than the bound off, and no offset known")
-        << hour << hourStamp - 12'000 << qint64(0) << qint64(0);
 }
 
 void TestPressAge::agesOfStamps()
@@ -84,47 +87,124 @@ void TestPressAge::agesOfStamps()
     QFETCH(quint64, stamp);
     QFETCH(qint64, age);
     QFETCH(qint64, offset);
-    QCOMPARE(qint64(zeitquell::PressAge(now, stamp, offset)), age);
-
-    // The same through a clock read in the handler.
+    QCOMPARE(qint64(zeitquell::AgeOnClock(now, stamp, offset).value_or(-1)), age);
+    // The same through a clock read in the handler, the offset measured.
     FakeCounter clock;
     clock.eventClockOffset = now;
-    QCOMPARE(qint64(zeitquell::ClickPressAge(clock, stamp, 0, offset)), age);
+    zeitquell::PressClock presses;
+    presses.SetMeasuredOffset(offset);
+    QCOMPARE(qint64(presses.ClickPressAge(clock, stamp, 0)), std::max<qint64>(age, 0));
 }
 
-void TestPressAge::clickPressAges_data()
+void TestPressAge::clockLearntFromEvents_data()
 {
-    QTest::addColumn<quint64>("press");
-    QTest::addColumn<quint64>("release");
-    QTest::addColumn<qint64>("age");
-
-    // The event clock stands at an hour, the server's with it.
-    const quint64 hourStamp = 3'600'000;
-    QTest::addRow("a press on the server's clock counts by itself")
-        << hourStamp - 300 << hourStamp - 1 << 300 * kMillisecond;
-    QTest::addRow("so does one whose release stamp makes no sense")
-        << hourStamp - 300 << hourStamp + 7'000'000 << 300 * kMillisecond;
-    // A compositor that stamps with the wall clock's milliseconds, cut to
-    // 32 bits: far from the server's clock, but the two stamps still tell
-    // how long the button was down.
-    const quint64 wallClockStamp = 1'797'500'000'000ull % quint64(kWrap);
-    QTest::addRow("wall-clock stamps, held 300 ms") << wallClockStamp << wallClockStamp + 300 << 300 * kMillisecond;
-    QTest::addRow("wall-clock stamps, a quick click") << wallClockStamp << wallClockStamp << qint64(0);
-    QTest::addRow("wall-clock stamps across their wrap") << quint64(kWrap - 100) << quint64(200) << 300 * kMillisecond;
-    QTest::addRow("held to the bound") << wallClockStamp << wallClockStamp + 10'000 << 10'000 * kMillisecond;
-    QTest::addRow("held beyond the bound") << wallClockStamp << wallClockStamp + 10'001 << qint64(0);
-    QTest::addRow("a release before its press") << wallClockStamp << wallClockStamp - 5 << qint64(0);
-    QTest::addRow("no release stamp") << wallClockStamp << quint64(0) << qint64(0);
-    QTest::addRow("no press stamp") << quint64(0) << wallClockStamp << qint64(0);
+    // The stamps' clock against the event clock: the same, or its own
+    // (KWin's fake input stamps with the wall clock, cut to 32 bits).
+    QTest::addColumn<qint64>("offset");
+    // How late each event before the press arrived, in microseconds.
+    QTest::addColumn<QList<qint64>>("delays");
+    const QList<qint64> quick { 4000, 300, 1200, 800 };
+    QTest::addRow("the event clock") << qint64(0) << quick;
+    QTest::addRow("the event clock, events late on a busy machine") << qint64(0) << QList<qint64> { 9000, 2500, 6000 };
+    const qint64 wallClock = (1'797'500'123'456ll % kWrap) * kMillisecond - 3'600'000 * kMillisecond;
+    QTest::addRow("the wall clock") << wallClock << quick;
+    QTest::addRow("the wall clock, one event alone") << wallClock << QList<qint64> { 700 };
+    QTest::addRow("a clock 3 s behind") << -3000 * kMillisecond << quick;
+    QTest::addRow("a clock across its wrap from ours") << (kWrap - 1000) * kMillisecond << quick;
 }
 
-void TestPressAge::clickPressAges()
+void TestPressAge::clockLearntFromEvents()
 {
-    QFETCH(quint64, press);
-    QFETCH(quint64, release);
-    QFETCH(qint64, age);
+    // Pointer moves arrive, each a little after its stamp; then a press
+    // whose handler runs 12 s late (the program stopped). It is placed
+    // within the quickest move's delay and the stamp's millisecond, and
+    // never before it happened.
+    QFETCH(qint64, offset);
+    QFETCH(QList<qint64>, delays);
     const qint64 hour = 3'600'000 * kMillisecond;
-    QCOMPARE(qint64(zeitquell::ClickPressAge(hour, press, release)), age);
+    const auto stampAt = [offset](qint64 eventClock) { return quint64(quint32((eventClock + offset) / kMillisecond)); };
+    zeitquell::PressClock presses;
+    qint64 at = hour;
+    for (const qint64 delay : delays) {
+        at += 16 * kMillisecond + 123'456;
+        presses.Observe(stampAt(at), at + delay * 1000);
+    }
+    const qint64 pressedAt = at + 250 * kMillisecond + 654'321;
+    const qint64 handledAt = pressedAt + 12'000 * kMillisecond;
+    const qint64 age = presses.ClickPressAge(handledAt, stampAt(pressedAt), stampAt(pressedAt + 90 * kMillisecond));
+    const qint64 placedAt = handledAt - age;
+    const qint64 quickest = *std::min_element(delays.begin(), delays.end()) * 1000;
+    QVERIFY2(placedAt >= pressedAt - kMillisecond && placedAt <= pressedAt + quickest + kMillisecond,
+        qPrintable(QStringLiteral("placed %1 us from the press").arg((placedAt - pressedAt) / 1000)));
+}
+
+void TestPressAge::wallClockStampsPlacedThroughIt()
+{
+    // Stamps of the wall clock (KWin 5's fake input), a single event seen
+    // 2.5 ms late: placed through the wall clock as read, as exactly as
+    // stamps of the event clock, not 2.5 ms late.
+    const qint64 hour = 3'600'000 * kMillisecond;
+    const qint64 wallClockAhead = 1'797'500'123'456'789ll - hour;
+    const auto stampAt = [wallClockAhead](qint64 at) { return quint64(quint32((at + wallClockAhead) / kMillisecond)); };
+    zeitquell::PressClock presses;
+    presses.SetWallClockAhead(wallClockAhead);
+    presses.Observe(stampAt(hour), hour + 2'500'000);
+    QCOMPARE(*presses.Offset(), zeitquell::NearestOnWrap(wallClockAhead));
+    const qint64 pressedAt = hour + 700 * kMillisecond + 300'000;
+    const qint64 age = presses.ClickPressAge(pressedAt + 40 * kMillisecond, stampAt(pressedAt), 0);
+    const qint64 placedAt = pressedAt + 40 * kMillisecond - age;
+    QVERIFY2(placedAt <= pressedAt && placedAt > pressedAt - kMillisecond,
+        qPrintable(QString::number(pressedAt - placedAt)));
+}
+
+void TestPressAge::fallbacksKeepThePressesInOrder()
+{
+    const qint64 hour = 3'600'000 * kMillisecond;
+    zeitquell::PressClock presses;
+    // No event seen, no clock known: how long the button was down, before now.
+    QCOMPARE(presses.ClickPressAge(hour, 5000, 5300), 300 * kMillisecond);
+    QCOMPARE(presses.ClickPressAge(hour + 100 * kMillisecond, 9000, 0), qint64(0));
+    // A later press on a clock learnt meanwhile, whose stamp lies before
+    // the fallback's moment: taken at that moment, not before it.
+    presses.Observe(quint64(hour / kMillisecond), hour);
+    QCOMPARE(
+        presses.ClickPressAge(hour + 200 * kMillisecond, quint64(hour / kMillisecond) + 50, 0), 100 * kMillisecond);
+    // One held beyond a minute tells nothing by its stamps.
+    zeitquell::PressClock unknown;
+    QCOMPARE(unknown.ClickPressAge(hour, 1000, 1000 + 60'001), qint64(0));
+    QCOMPARE(unknown.ClickPressAge(hour + kMillisecond, 9000, 8995), qint64(0));
+}
+
+void TestPressAge::clockFollowedWhenStepped()
+{
+    // The stamps' clock (the wall clock) is stepped back 10 s: within two
+    // minutes of events the new offset is the one that counts.
+    const qint64 hour = 3'600'000 * kMillisecond;
+    zeitquell::PressClock presses;
+    const auto observe = [&presses](qint64 from, qint64 to, qint64 offset) {
+        for (qint64 at = from; at < to; at += 500 * kMillisecond)
+            presses.Observe(quint64((at + offset) / kMillisecond), at + 200'000);
+    };
+    const qint64 before = 77'000 * kMillisecond;
+    observe(hour, hour + 30'000 * kMillisecond, before);
+    QVERIFY(std::abs(*presses.Offset() - before) <= kMillisecond);
+    const qint64 after = before - 10'000 * kMillisecond;
+    observe(hour + 30'000 * kMillisecond, hour + 160'000 * kMillisecond, after);
+    QVERIFY2(std::abs(*presses.Offset() - after) <= kMillisecond, qPrintable(QString::number(*presses.Offset())));
+}
+
+void TestPressAge::measuredOffsetCounts()
+{
+    // An X server's offset, measured by round trips, counts over events
+    // that arrived late.
+    const qint64 hour = 3'600'000 * kMillisecond;
+    zeitquell::PressClock presses;
+    QVERIFY(!presses.Offset());
+    presses.Observe(quint64(hour / kMillisecond) - 40, hour);
+    QCOMPARE(*presses.Offset(), -40 * kMillisecond);
+    presses.SetMeasuredOffset(0);
+    QCOMPARE(*presses.Offset(), qint64(0));
+    QCOMPARE(presses.ClickPressAge(hour, quint64(hour / kMillisecond) - 700, 0), 700 * kMillisecond);
 }
 
 void TestPressAge::silentEventClockMeansNow()
@@ -132,9 +212,11 @@ void TestPressAge::silentEventClockMeansNow()
     struct Silent final : zeitquell::EventClock {
         bool QueryNanoseconds(std::int64_t&) override { return false; }
     } silent;
-    QCOMPARE(zeitquell::ClickPressAge(silent, 123, 0), qint64(0));
+    zeitquell::PressClock presses;
+    presses.SetMeasuredOffset(0);
+    QCOMPARE(presses.ClickPressAge(silent, 123, 0), qint64(0));
     // What the stamps tell among themselves needs no clock.
-    QCOMPARE(zeitquell::ClickPressAge(silent, 100, 400), 300 * kMillisecond);
+    QCOMPARE(presses.ClickPressAge(silent, 100, 400), 300 * kMillisecond);
 }
 
 void TestPressAge::kernelEventClockIsTheServersClock()
@@ -145,7 +227,9 @@ void TestPressAge::kernelEventClockIsTheServersClock()
     QCOMPARE(clock_gettime(CLOCK_MONOTONIC, &monotonic), 0);
     const auto stamp = static_cast<quint64>(monotonic.tv_sec * 1000 + monotonic.tv_nsec / kMillisecond) - 3;
     zeitquell::KernelEventClock clock;
-    const qint64 age = zeitquell::ClickPressAge(clock, stamp, 0);
+    zeitquell::PressClock presses;
+    presses.SetMeasuredOffset(0);
+    const qint64 age = presses.ClickPressAge(clock, stamp, 0);
     QVERIFY2(age >= 3 * kMillisecond && age < 1000 * kMillisecond, qPrintable(QString::number(age)));
 }
 

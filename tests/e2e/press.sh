@@ -23,13 +23,14 @@ move_to "${shot[@]}"
 press_held 0.3
 held_before=$pressed_before held_after=$pressed_after
 
-# Zwischenzeit whose handler runs half a second late: the program is stopped
-# from just after the press until after the release.
+# Zwischenzeit whose handler runs 12 s late, longer than any stall a
+# desktop should see: the program is stopped from just after the press
+# until after the release.
 sleep 0.5
 press_here
 late_before=$pressed_before late_after=$pressed_after
 kill -STOP "$app_pid"
-sleep 0.5
+sleep 12
 xdotool mouseup 1
 kill -CONT "$app_pid"
 
@@ -89,7 +90,7 @@ split_time() {  # N -> the hundredths of split N
 }
 [ "${lines[0]}" = "--- Start ---" ] || fail "the protocol begins with '${lines[0]}'"
 within_press "the split held 300 ms" "$(split_time 1)" "$start_before" "$start_after" "$held_before" "$held_after"
-within_press "the split handled 500 ms late" "$(split_time 2)" "$start_before" "$start_after" "$late_before" "$late_after"
+within_press "the split handled 12 s late" "$(split_time 2)" "$start_before" "$start_after" "$late_before" "$late_after"
 
 # The burst: spaced as it was sent, not bunched at the moment the program went on.
 first=$(split_time 3)

@@ -48,9 +48,19 @@ class PointerProgram:
             sys.exit(1)
 
     def send(self, command):
+        before = presses() if compositor == "kwin" and command == "down" else None
         self.process.stdin.write(command + "\n")
         self.process.stdin.flush()
-        return int(self.process.stdout.readline())
+        sent = int(self.process.stdout.readline())
+        if before is not None:
+            # KWin stamps the press when it takes it, a moment after the
+            # request: the press is the moment on its stamp, as the program
+            # got it (KWin 5.27's stamps are the wall clock's, KWin 6's
+            # CLOCK_MONOTONIC's; either way a press's distance from Start's).
+            stamp = stamp_of_next_press(before)
+            if stamp is not None:
+                return stamp
+        return sent
 
     def close(self):
         self.process.stdin.close()
@@ -107,23 +117,16 @@ class MutterInput:
         else:
             button = 273 if words[0].startswith("right") else 272
             pressed = words[0].endswith("down")
-            presses = self.presses()
+            before = presses()
             self.call(self.session, self.SESSION, "NotifyPointerButton", ("(ib)", (button, pressed)))
             if pressed and button == 272:
                 # mutter stamps the event when its input thread takes it,
                 # a moment after the call (several milliseconds at times):
                 # the press is the moment on its stamp, as the program got it.
-                end = time.monotonic() + 5
-                while len(self.presses()) == len(presses) and time.monotonic() < end:
-                    time.sleep(0.01)
-                if len(self.presses()) > len(presses):
-                    return int(self.presses()[-1]) * 1000
+                stamp = stamp_of_next_press(before)
+                if stamp is not None:
+                    return stamp
         return sent
-
-    @staticmethod
-    def presses():
-        """The stamps of the left button's presses the program got, in milliseconds."""
-        return re.findall(r"wl_pointer[@#]\d+\.button\(\d+, (\d+), 272, 1\)", program_log())
 
     def close(self):
         self.call(self.session, self.SESSION, "Stop")
@@ -175,6 +178,22 @@ def kwin_script(body):
 def program_log():
     with open(os.environ["APP_LOG"], errors="replace") as log:
         return log.read()
+
+
+def presses():
+    """The stamps of the left button's presses the program got (its Wayland
+    log), in milliseconds."""
+    return re.findall(r"wl_pointer[@#]\d+\.button\(\d+, (\d+), 272, 1\)", program_log())
+
+
+def stamp_of_next_press(before):
+    """The stamp of the first press after those in before, in microseconds,
+    once the program has it; None when none came within 5 s."""
+    end = time.monotonic() + 5
+    while len(presses()) == len(before) and time.monotonic() < end:
+        time.sleep(0.01)
+    after = presses()
+    return int(after[len(before)]) * 1000 if len(after) > len(before) else None
 
 
 def surface_under_pointer(x, y, size):
@@ -247,7 +266,7 @@ def window_rect(title):
 
 
 environment = dict(os.environ, QT_QPA_PLATFORM="wayland", QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1")
-if compositor == "mutter":
+if compositor in ("mutter", "kwin"):
     environment["WAYLAND_DEBUG"] = "client"
 app_process = subprocess.Popen([program], env=environment, stderr=open(os.environ["APP_LOG"], "w"))
 app = wait_for(application, "program on the accessibility bus")
@@ -275,18 +294,22 @@ def hundredths(text):
 def check(what, shown, start_us, press_us, slack_us=0):
     """A time shown, truncated to hundredths, lies within one hundredth
     below its press after Start's (1 ms more for the stamps' whole ms).
-    Under KWin the program learns a press's moment from its release, which
-    it handles a moment after KWin stamps it: within a hundredth either way."""
+    Under mutter and KWin the press is its stamp, as the program got it
+    (KWin 5.27's stamps are the wall clock's, which the program places
+    through the events it got before).
+    Returns whether it does."""
     value = hundredths(shown)
     if value is None:
         fail(f"{what}: the display reads {shown!r}")
-        return
+        return False
     recorded_ms = value * 10
     press_ms = (press_us - start_us) / 1000
-    low, high = press_ms - 11 - slack_us / 1000, press_ms + (10 if compositor == "kwin" else 1)
+    low, high = press_ms - 11 - slack_us / 1000, press_ms + 1
     print(f"wayland press: {what} recorded at {recorded_ms} ms, the press {press_ms:.1f} ms after Start's")
     if not low <= recorded_ms <= high:
         fail(f"{what} recorded {recorded_ms} ms, the press was {press_ms:.1f} ms after Start's")
+        return False
+    return True
 
 
 # Start held 300 ms: the watch starts at the press, not at the release.
@@ -305,6 +328,18 @@ time.sleep(0.3)
 send("up")
 pump(0.3)
 check("a split held 300 ms", live_name(split_display), start, held)
+
+# Under KWin, 60 quick splits, each within a hundredth of its press.
+if compositor == "kwin":
+    held_right = 0
+    for n in range(2, 62):
+        pump(0.1)
+        pressed = send("down")
+        send("up")
+        shown = wait_for(lambda: (lambda text: text if text.startswith(f"{n}: ") else None)(live_name(split_display)),
+                         f"split {n} on the split display")
+        held_right += check(f"split {n}", shown, start, pressed)
+    print(f"wayland press: {held_right} of 60 quick splits within a hundredth of their presses")
 
 # Zwischenzeit pressed by sway's own cursor: the compositor's clock stamps it.
 pump(0.5)

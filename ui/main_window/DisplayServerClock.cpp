@@ -17,18 +17,6 @@ constexpr int kSamples = 5;
 constexpr int kRefreshMs = 60'000;
 const char kPropertyName[] = "_ZEITQUELL_SERVER_TIME";
 
-// The difference of two clocks, the server's taken modulo its wrap, as the
-// nearest offset either way.
-std::int64_t Nearest(std::int64_t difference)
-{
-    difference %= zeitquell::kServerClockWrap;
-    if (difference >= zeitquell::kServerClockWrap / 2)
-        difference -= zeitquell::kServerClockWrap;
-    if (difference < -zeitquell::kServerClockWrap / 2)
-        difference += zeitquell::kServerClockWrap;
-    return difference;
-}
-
 }  // namespace
 
 DisplayServerClock::DisplayServerClock(QWidget& window, zeitquell::EventClock& eventClock)
@@ -104,8 +92,8 @@ bool DisplayServerClock::nativeEventFilter(const QByteArray& eventType, void* me
     // The server stamped its time somewhere within the round trip; its
     // millisecond is whole, so the middle of both.
     const std::int64_t roundTrip = receivedAt - sentAt_;
-    const std::int64_t offset
-        = Nearest(std::int64_t(notify->time) * kMillisecond + kMillisecond / 2 - (sentAt_ + receivedAt) / 2);
+    const std::int64_t offset = zeitquell::NearestOnWrap(
+        std::int64_t(notify->time) * kMillisecond + kMillisecond / 2 - (sentAt_ + receivedAt) / 2);
     if (quickest_ == 0 || roundTrip < quickest_) {
         quickest_ = roundTrip;
         bestOffset_ = offset;

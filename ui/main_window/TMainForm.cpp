@@ -7,12 +7,13 @@
 #include "controls/TImage/TImage.h"
 #include "controls/TOutButton/TOutButton.h"
 #include "controls/TPanel/TPanel.h"
-#include "core/PressAge.h"
+#include "core/EventClock.h"
 #include "resources/Pictures.h"
 #include "ui/FormSupport.h"
 #include "ui/ProgramIcon.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QMenu>
@@ -133,11 +134,20 @@ TMainForm::TMainForm(zeitquell::CounterSource& counter, zeitquell::EventClock& e
     connect(N3, &QAction::triggered, this, &TMainForm::N3Click);
     connect(Beenden1, &QAction::triggered, this, &TMainForm::Beenden1Click);
 
+    connect(serverClock_, &DisplayServerClock::Measured, this,
+        [this](std::int64_t offset) { pressClock_.SetMeasuredOffset(offset); });
+    // Every input event of the program's windows tells where the stamps'
+    // clock stands: the pointer's moves before a press among them.
+    qApp->installEventFilter(this);
+
     CentreOnScreen(*this);
     RunCreationHandler([this]() { FormCreate(); });
 }
 
-TMainForm::~TMainForm() = default;
+TMainForm::~TMainForm()
+{
+    qApp->removeEventFilter(this);
+}
 
 void TMainForm::FormCreate()
 {
@@ -154,7 +164,7 @@ std::int64_t TMainForm::AgeOfPress(quint64 pressStamp, quint64 releaseStamp)
 {
     // Read just before the operation reads the counter: the age is taken
     // off the counter's reading of the same instant.
-    return zeitquell::ClickPressAge(eventClock_, pressStamp, releaseStamp, serverClock_->Offset());
+    return pressClock_.ClickPressAge(eventClock_, pressStamp, releaseStamp);
 }
 
 void TMainForm::StartClick(quint64 pressStamp, quint64 releaseStamp)
@@ -230,6 +240,25 @@ void TMainForm::closeEvent(QCloseEvent* event)
 
 bool TMainForm::eventFilter(QObject* watched, QEvent* event)
 {
+    switch (event->type()) {
+    case QEvent::MouseMove:
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::MouseButtonRelease:
+    case QEvent::KeyPress:
+    case QEvent::KeyRelease:
+        if (const quint64 stamp = static_cast<QInputEvent*>(event)->timestamp(); stamp != 0) {
+            std::int64_t now = 0;
+            if (eventClock_.QueryNanoseconds(now))
+                pressClock_.Observe(stamp, now);
+            // The wall clock can be set at any time: read as it stands.
+            if (std::int64_t wallClockAhead = 0; eventClock_.QueryWallClockAhead(wallClockAhead))
+                pressClock_.SetWallClockAhead(wallClockAhead);
+        }
+        return false;
+    default:
+        break;
+    }
     // The display server's clock is asked once the first frame is out (the
     // background is painted first and covers the window), so the window
     // comes up as fast as without it.

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/PerformanceClock.h"
+#include "core/PressAge.h"
 #include "core/StopwatchLogic.h"
 #include "core/StopwatchOutputs.h"
 
@@ -36,6 +37,7 @@ public:
     bool ClockAvailable() const { return clockAvailable_; }
     // Where the display server's clock, which stamps the presses, stands.
     const DisplayServerClock& ServerClock() const { return *serverClock_; }
+    const zeitquell::PressClock& Presses() const { return pressClock_; }
     const zeitquell::StopwatchLogic& Logic() const { return logic_; }
 
 Q_SIGNALS:
@@ -102,6 +104,9 @@ private:
 
     zeitquell::EventClock& eventClock_;
     DisplayServerClock* serverClock_ = nullptr;
+    // Where the presses' stamps stand against the event clock: measured
+    // by serverClock_ where it can, else learnt from every input event.
+    zeitquell::PressClock pressClock_;
     zeitquell::PerformanceClock clock_;
     zeitquell::StopwatchLogic logic_;
     bool clockAvailable_ = false;
