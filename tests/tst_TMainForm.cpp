@@ -12,6 +12,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QCloseEvent>
 #include <QFile>
 #include <QFileDialog>
 #include <QLineEdit>
@@ -407,6 +408,12 @@ void TestTMainForm::infoMenuShowsBoxModally()
         wasModal = modal == &program_->info;
         // The stopwatch keeps running behind the modal box.
         QVERIFY(Control<QTimer>(program_->main, "Timer1")->isActive());
+        // The main window's close button, which a compositor may pass on
+        // although the box blocks the window (KWin's Wayland does): refused.
+        QCloseEvent close;
+        QCoreApplication::sendEvent(&program_->main, &close);
+        QVERIFY(!close.isAccepted());
+        QVERIFY(program_->info.isVisible());
         mouse::Click(Control<TOutButton>(program_->info, "OutButton1"));
     });
     Control<QAction>(main, "N3")->trigger();

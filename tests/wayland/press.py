@@ -398,6 +398,17 @@ def info_box_stays_above():
         if "Info zu Zeitquell 1:100" not in titles or titles.index("Info zu Zeitquell 1:100") < titles.index(
                 "Zeitquell 1:100"):
             fail(f"a click on the main window put it above the info box (bottom to top: {titles})")
+        # The main window's close button, as KWin's title bar sends it: the
+        # box blocks the window, so the program goes on with the box open.
+        kwin_script(WINDOWS + 'for (const w of windows) if (w.caption == "Zeitquell 1:100") w.closeWindow();'
+                    'print("MARK end");')
+        pump(1.0)
+        if app_process.poll() is not None:
+            fail(f"the close button behind the info box ended the program (status {app_process.returncode})")
+            sys.exit(1)
+        if not info.getState().contains(pyatspi.STATE_SHOWING):
+            fail("the close button behind the info box closed the box")
+        print("wayland press: the main window's close, while the info box is open, is refused")
     else:
         # Over the middle of the main window, where the box stands too:
         # the pointer must be over the box, not the main window.

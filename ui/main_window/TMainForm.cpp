@@ -228,8 +228,34 @@ void TMainForm::Beenden1Click()
     close();
 }
 
+namespace {
+
+// Whether a modal window shown now blocks window: one modal to the whole
+// program, or one modal to window (a dialog of its own).
+bool BlockedByModal(const QWidget& window)
+{
+    for (QWidget* top : QApplication::topLevelWidgets()) {
+        if (top == &window || !top->isVisible())
+            continue;
+        if (top->windowModality() == Qt::ApplicationModal)
+            return true;
+        if (top->windowModality() == Qt::WindowModal && top->parentWidget() && top->parentWidget()->window() == &window)
+            return true;
+    }
+    return false;
+}
+
+}  // namespace
+
 void TMainForm::closeEvent(QCloseEvent* event)
 {
+    // A modal box (the info box, a message) blocks this window, its close
+    // button too: the X11 managers refuse the close themselves, KWin's
+    // Wayland passes it on. It waits until the box is answered.
+    if (BlockedByModal(*this)) {
+        event->ignore();
+        return;
+    }
     event->accept();
     Q_EMIT Closing(event);
     // Qt would go on while the protocol window is open; this window's
