@@ -2,20 +2,26 @@
 // split costs with the protocol window shown, what opening the window
 // costs, whether Löschen gives the memory back; and at a million, how fast
 // entries are appended, what each costs in memory, what the copy a save
-// takes costs and how fast each type of file is saved.
+// takes costs and how fast each type of file is saved; and copying every
+// line to the clipboard, at a million and ten million: how long the event
+// loop stands still, and what the clipboard's text holds.
 // Run: build/test/bench/bench_protocol (docs/performance.md has its figures)
 #include "controls/TOutButton/TOutButton.h"
 #include "core/ProtocolFile.h"
 #include "ui/List/ProtocolModel.h"
 #include "ui/List/TProtForm.h"
 
+#include <QAction>
 #include <QApplication>
+#include <QClipboard>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFileInfo>
 #include <QListView>
+#include <QMimeData>
 #include <QTableView>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QTreeView>
 
 #include <benchmark/benchmark.h>
@@ -200,6 +206,66 @@ void DeleteGivesMemoryBack(benchmark::State& state)
     state.counters["left_after_delete_MB"] = left;
 }
 BENCHMARK(DeleteGivesMemoryBack)->Apply(AtLengths)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// Ctrl+A, then Kopieren, with the window shown, a 10 ms timer running as
+// the display's does: the worst gap between its ticks beyond the 10 ms an
+// idle tick takes (the stall a user would see), the time until the
+// clipboard holds the text, the memory added while it does, and what
+// taking the text for a paste costs.
+void CopyAllLines(benchmark::State& state)
+{
+    TProtForm form;
+    Fill(form, state.range(0));
+    ShowAndPaint(form);
+    auto* list = form.findChild<QAbstractItemView*>(QStringLiteral("Protocol"));
+    auto* copy = list->findChild<QAction*>(QStringLiteral("Copy"));
+    double worstBeyondTick = 0;
+    double heldMB = 0;
+    double pasteMs = 0;
+    double textMB = 0;
+    for (auto _ : state) {
+        QApplication::clipboard()->clear();
+        RunEventLoopDry();
+        const long before = ResidentBytes();
+        list->selectAll();
+        QElapsedTimer clock;
+        clock.start();
+        qint64 lastTick = 0;
+        double worst = 0;
+        QTimer tick;
+        tick.setTimerType(Qt::PreciseTimer);
+        tick.setInterval(10);
+        QEventLoop done;
+        QObject::connect(&tick, &QTimer::timeout, &done, [&]() {
+            const qint64 now = clock.nsecsElapsed();
+            worst = std::max(worst, double(now - lastTick) / 1e6 - 10.0);
+            lastTick = now;
+            const QMimeData* held = QApplication::clipboard()->mimeData();
+            if (held && held->hasFormat(QStringLiteral("text/plain")))
+                done.quit();
+        });
+        tick.start();
+        lastTick = clock.nsecsElapsed();
+        copy->trigger();
+        done.exec();
+        state.counters["to_clipboard_ms"] = double(clock.nsecsElapsed()) / 1e6;
+        worstBeyondTick = std::max(worstBeyondTick, worst);
+        heldMB = double(ResidentBytes() - before) / 1e6;
+        QElapsedTimer paste;
+        paste.start();
+        const QByteArray text = QApplication::clipboard()->mimeData()->data(QStringLiteral("text/plain"));
+        pasteMs = double(paste.nsecsElapsed()) / 1e6;
+        textMB = double(text.size()) / 1e6;
+        // Lines of the window, none lost or added: as many line ends as lines less one.
+        if (text.count('\n') + 1 != form.Model().rowCount())
+            state.SkipWithError("the clipboard does not hold every line");
+    }
+    state.counters["worst_beyond_tick_ms"] = worstBeyondTick;
+    state.counters["held_MB"] = heldMB;
+    state.counters["text_MB"] = textMB;
+    state.counters["paste_ms"] = pasteMs;
+}
+BENCHMARK(CopyAllLines)->Arg(1'000'000)->Arg(10'000'000)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 
 // Entries coming in while the window is hidden, as while the stopwatch runs.
 void AppendMillionEntries(benchmark::State& state)

@@ -1,9 +1,14 @@
 #pragma once
 
+#include "ProtocolEntries.h"
 #include "ProtocolEntry.h"
 
+#include <atomic>
 #include <cstddef>
+#include <functional>
 #include <string>
+#include <string_view>
+#include <vector>
 
 namespace zeitquell {
 
@@ -30,5 +35,27 @@ constexpr std::size_t LinesOf(const ProtocolEntry& entry)
 // an end of line.
 void AppendLine(std::string& out, const ProtocolEntry& entry, std::size_t part = 0);
 std::string LineOf(const ProtocolEntry& entry, std::size_t part = 0);
+
+// A run of lines of the protocol as its window shows them: `lines` lines
+// from line `part` of entry `entry` on.
+struct ProtocolLines {
+    std::size_t entry = 0;
+    std::size_t part = 0;
+    std::size_t lines = 0;
+};
+
+// Hands each line of the runs, in order, to `line` (without an end of
+// line); a run that reaches past the last entry ends there. Stops early,
+// and returns false, once `cancelled` is set.
+bool ForEachLine(const ProtocolEntries& entries, const std::vector<ProtocolLines>& runs,
+    const std::function<void(std::string_view)>& line, const std::atomic<bool>* cancelled = nullptr);
+
+// The lines of the runs joined by '\n', none after the last, as the
+// clipboard takes them: its size, and the text written into `out`, which
+// holds that many bytes; false when cancelled.
+std::size_t LinesTextSize(const ProtocolEntries& entries, const std::vector<ProtocolLines>& runs,
+    const std::atomic<bool>* cancelled = nullptr);
+bool WriteLinesText(char* out, const ProtocolEntries& entries, const std::vector<ProtocolLines>& runs,
+    const std::atomic<bool>* cancelled = nullptr);
 
 }  // namespace zeitquell

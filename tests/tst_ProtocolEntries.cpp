@@ -1,13 +1,18 @@
 // The protocol's entries and the copy a save writes while the stopwatch
 // goes on: the copy holds what was there when it was taken, whatever the
 // original does next, on another thread too; and a cleared protocol holds
-// no memory.
+// no memory. Runs of the lines as the window shows them, as the clipboard
+// gets them.
 #include "core/ProtocolEntries.h"
+#include "core/ProtocolText.h"
 
 #include <QTest>
 
+#include <atomic>
 #include <thread>
 #include <vector>
+
+Q_DECLARE_METATYPE(std::vector<zeitquell::ProtocolLines>)
 
 namespace {
 
@@ -36,6 +41,8 @@ private Q_SLOTS:
     void copyKeepsWhatWasThere_data();
     void copyKeepsWhatWasThere();
     void clearGivesTheBlocksBack();
+    void linesOfRuns_data();
+    void linesOfRuns();
 };
 
 void TestProtocolEntries::copyKeepsWhatWasThere_data()
@@ -94,6 +101,44 @@ void TestProtocolEntries::clearGivesTheBlocksBack()
     entries.Clear();
     QVERIFY(entries.Empty());
     QCOMPARE(entries.MemoryBytes(), std::size_t(0));
+}
+
+void TestProtocolEntries::linesOfRuns_data()
+{
+    // The lines: 0 "--- Start ---", 1 "00:00:03,27 (Zw.Z. 1)", 2 "--- Reset ---",
+    // 3 "" (the Reset's second line), 4 "Autostart-Sequenz eingeleitet".
+    using Runs = std::vector<zeitquell::ProtocolLines>;
+    QTest::addColumn<Runs>("runs");
+    QTest::addColumn<QByteArray>("text");
+    QTest::addRow("one line") << Runs { { 1, 0, 1 } } << QByteArray("00:00:03,27 (Zw.Z. 1)");
+    QTest::addRow("all") << Runs { { 0, 0,
+        5 } } << QByteArray("--- Start ---\n00:00:03,27 (Zw.Z. 1)\n--- Reset ---\n\nAutostart-Sequenz eingeleitet");
+    QTest::addRow("from the Reset's empty line on")
+        << Runs { { 2, 1, 2 } } << QByteArray("\nAutostart-Sequenz eingeleitet");
+    QTest::addRow("two runs") << Runs { { 0, 0, 1 }, { 3, 0, 1 } }
+                              << QByteArray("--- Start ---\nAutostart-Sequenz eingeleitet");
+    QTest::addRow("a run past the end stops there")
+        << Runs { { 3, 0, 40 } } << QByteArray("Autostart-Sequenz eingeleitet");
+    QTest::addRow("none") << Runs {} << QByteArray();
+}
+
+void TestProtocolEntries::linesOfRuns()
+{
+    QFETCH(std::vector<zeitquell::ProtocolLines>, runs);
+    QFETCH(QByteArray, text);
+    zeitquell::ProtocolEntries entries;
+    for (const zeitquell::ProtocolEntry& entry :
+        { zeitquell::ProtocolEntry::Start(), zeitquell::ProtocolEntry::Split(327, 1), zeitquell::ProtocolEntry::Reset(),
+            zeitquell::ProtocolEntry::AutoStart() })
+        entries.Append(entry);
+    const std::size_t size = zeitquell::LinesTextSize(entries, runs);
+    QCOMPARE(size, std::size_t(text.size()));
+    QByteArray written(qsizetype(size), '?');
+    QVERIFY(zeitquell::WriteLinesText(written.data(), entries, runs));
+    QCOMPARE(written, text);
+    // Cancelled, it says so and makes nothing.
+    std::atomic<bool> cancelled { true };
+    QVERIFY(!zeitquell::WriteLinesText(written.data(), entries, runs, &cancelled));
 }
 
 QTEST_APPLESS_MAIN(TestProtocolEntries)

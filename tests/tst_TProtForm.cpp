@@ -22,6 +22,7 @@
 #include <QLineEdit>
 #include <QListView>
 #include <QMessageBox>
+#include <QMimeData>
 #include <QMimeDatabase>
 #include <QProgressBar>
 #include <QPushButton>
@@ -520,7 +521,8 @@ void TestTProtForm::copiesTheSelectedLines()
     QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::ShiftModifier, rowCentre(3));
     QApplication::clipboard()->clear();
     QTest::keySequence(list, QKeySequence::Copy);
-    QCOMPARE(
+    // The text is made off the event loop, and is there a moment later.
+    QTRY_COMPARE(
         QApplication::clipboard()->text(), QStringLiteral("00:00:03,27 (Zw.Z. 1)\n00:00:05,80 (Stop)\n--- Reset ---"));
 
     // Ctrl+A takes every line, the context menu's "Kopieren" copies them.
@@ -530,7 +532,11 @@ void TestTProtForm::copiesTheSelectedLines()
     QCOMPARE(list->contextMenuPolicy(), Qt::ActionsContextMenu);
     QApplication::clipboard()->clear();
     copy->trigger();
-    QCOMPARE(QApplication::clipboard()->text(), QString::fromLatin1(kSession.join('\n')));
+    QTRY_COMPARE(QApplication::clipboard()->text(), QString::fromLatin1(kSession.join('\n')));
+    // As bytes, once, in both forms that programs ask for.
+    const QMimeData* held = QApplication::clipboard()->mimeData();
+    QCOMPARE(held->data(QStringLiteral("text/plain")), kSession.join('\n'));
+    QCOMPARE(held->data(QStringLiteral("text/plain;charset=utf-8")), kSession.join('\n'));
 
     // Nothing is left to copy after Löschen.
     mouse::Click(Control<TOutButton>(*form_, "Delete"));

@@ -2,7 +2,6 @@
 
 #include <QAccessible>
 #include <QApplication>
-#include <QClipboard>
 #include <QCursor>
 #include <QKeyEvent>
 #include <QPainter>
@@ -314,37 +313,32 @@ void UniformListView::selectionChanged(const QItemSelection& selected, const QIt
     QAbstractItemView::selectionChanged(selected, deselected);
 }
 
-QString UniformListView::SelectedText() const
+std::vector<std::pair<int, int>> UniformListView::SelectedRuns() const
 {
+    std::vector<std::pair<int, int>> runs;
     if (!selectionModel() || !model())
-        return {};
-    std::vector<std::pair<int, int>> spans;
+        return runs;
     for (const QItemSelectionRange& range : selectionModel()->selection()) {
         if (range.parent() == rootIndex() && range.left() <= modelColumn() && range.right() >= modelColumn())
-            spans.emplace_back(range.top(), range.bottom());
+            runs.emplace_back(range.top(), range.bottom());
     }
-    std::sort(spans.begin(), spans.end());
-    QStringList lines;
-    int next = 0;
-    for (const auto& [top, bottom] : spans) {
-        for (int row = std::max(top, next); row <= bottom; ++row)
-            lines << model()->index(row, modelColumn(), rootIndex()).data(Qt::DisplayRole).toString();
-        next = std::max(next, bottom + 1);
+    std::sort(runs.begin(), runs.end());
+    // Ranges of a selection may touch or overlap: one run each stretch.
+    std::vector<std::pair<int, int>> merged;
+    for (const auto& run : runs) {
+        if (!merged.empty() && run.first <= merged.back().second + 1)
+            merged.back().second = std::max(merged.back().second, run.second);
+        else
+            merged.push_back(run);
     }
-    return lines.join(QLatin1Char('\n'));
-}
-
-void UniformListView::CopySelection() const
-{
-    if (selectionModel() && selectionModel()->hasSelection())
-        QApplication::clipboard()->setText(SelectedText());
+    return merged;
 }
 
 void UniformListView::keyPressEvent(QKeyEvent* event)
 {
     // Qt's list copies the current row alone.
     if (event == QKeySequence::Copy) {
-        CopySelection();
+        Q_EMIT CopyRequested();
         event->accept();
         return;
     }

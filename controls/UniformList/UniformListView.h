@@ -4,6 +4,7 @@
 #include <QListView>
 
 #include <utility>
+#include <vector>
 
 // A list whose rows are all of one height, laid out only as far as they
 // show: a row costs nothing until it is drawn, however many the model
@@ -24,9 +25,14 @@ public:
     QModelIndex indexAt(const QPoint& point) const override;
     void doItemsLayout() override;
 
-    // The selected rows' texts, a line each, top to bottom.
-    QString SelectedText() const;
-    void CopySelection() const;
+    // The selected rows as runs of rows, first and last, top to bottom,
+    // none overlapping: cheap however many rows are picked (Ctrl+A).
+    std::vector<std::pair<int, int>> SelectedRuns() const;
+
+Q_SIGNALS:
+    // Ctrl+C, which Qt's list answers by copying the current row alone:
+    // the owner copies the selected rows as its model's rows are best made.
+    void CopyRequested();
 
 protected:
     void paintEvent(QPaintEvent* event) override;

@@ -33,14 +33,28 @@ void ProtocolModel::Clear()
     endResetModel();
 }
 
-ProtocolModel::Line ProtocolModel::LineAt(int row) const
+std::pair<std::size_t, std::size_t> ProtocolModel::PlaceOf(int row) const
 {
     // The continuations above the row tell how many rows lie above its entry's first.
     const auto above = std::lower_bound(continuations_.begin(), continuations_.end(), row);
     const auto before = static_cast<std::size_t>(above - continuations_.begin());
     if (above != continuations_.end() && *above == row)
-        return { entries_[std::size_t(row) - before - 1], 1 };
-    return { entries_[std::size_t(row) - before], 0 };
+        return { std::size_t(row) - before - 1, 1 };
+    return { std::size_t(row) - before, 0 };
+}
+
+ProtocolModel::Line ProtocolModel::LineAt(int row) const
+{
+    const auto [entry, part] = PlaceOf(row);
+    return { entries_[entry], part };
+}
+
+zeitquell::ProtocolLines ProtocolModel::LinesAt(int first, int last) const
+{
+    if (first < 0 || last < first || first >= rowCount())
+        return {};
+    const auto [entry, part] = PlaceOf(first);
+    return { entry, part, std::size_t(std::min(last, rowCount() - 1) - first + 1) };
 }
 
 int ProtocolModel::rowCount(const QModelIndex& parent) const

@@ -1,10 +1,12 @@
 #pragma once
 
 #include "core/ProtocolEntries.h"
+#include "core/ProtocolText.h"
 
 #include <QAbstractListModel>
 
 #include <cstddef>
+#include <utility>
 #include <vector>
 
 // The protocol's lines as a list model over its entries: a row is a line of
@@ -26,11 +28,17 @@ public:
         std::size_t part;
     };
     Line LineAt(int row) const;
+    // The rows first to last (as the view counts them) as a run of the
+    // entries' lines.
+    zeitquell::ProtocolLines LinesAt(int first, int last) const;
 
     int rowCount(const QModelIndex& parent = QModelIndex()) const override;
     QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
 
 private:
+    // The entry a row shows, by its index, and which of its lines.
+    std::pair<std::size_t, std::size_t> PlaceOf(int row) const;
+
     zeitquell::ProtocolEntries entries_;
     // The rows that go on the entry above them (the empty line after a
     // Reset), in order: one for each such entry, none for the others.

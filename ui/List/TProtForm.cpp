@@ -1,6 +1,7 @@
 #include "TProtForm.h"
 
 #include "FileTypesByName.h"
+#include "ProtocolCopying.h"
 #include "ProtocolModel.h"
 #include "ProtocolSaveDialog.h"
 #include "SaveDialogFileList.h"
@@ -34,6 +35,8 @@ namespace {
 // one would just flicker.
 constexpr int kShowProgressAfterMs = 500;
 constexpr int kProgressTickMs = 100;
+// A copy said below the list once it takes longer than this.
+constexpr int kCopyStatusAfterMs = 300;
 // Frame and all, as it first opens.
 constexpr QSize kOuterSize(215, 215);
 // How long "Gespeichert in ..." stays.
@@ -88,7 +91,8 @@ void TProtForm::MakeProtocolView()
     copy->setObjectName(QStringLiteral("Copy"));
     copy->setShortcut(QKeySequence::Copy);
     copy->setShortcutContext(Qt::WidgetShortcut);
-    connect(copy, &QAction::triggered, Protocol, &UniformListView::CopySelection);
+    connect(copy, &QAction::triggered, this, &TProtForm::CopyClick);
+    connect(Protocol, &UniformListView::CopyRequested, this, &TProtForm::CopyClick);
     Protocol->addAction(copy);
     Protocol->setContextMenuPolicy(Qt::ActionsContextMenu);
     // Greyed out, as in any list, while no line is picked.
@@ -110,6 +114,33 @@ void TProtForm::MakeProtocolView()
             Protocol->setAccessibleDescription(QString());
     });
     layout_->insertWidget(0, Protocol, 1);
+}
+
+void TProtForm::CopyClick()
+{
+    if (!Protocol || !Protocol->selectionModel()->hasSelection())
+        return;
+    std::vector<zeitquell::ProtocolLines> runs;
+    for (const auto& [first, last] : Protocol->SelectedRuns())
+        runs.push_back(model_->LinesAt(first, last));
+    if (!copying_) {
+        copying_ = new ProtocolCopying(this);
+        copyStatus_ = new QLabel(QStringLiteral("Die Zeilen werden kopiert …"), this);
+        copyStatus_->setContentsMargins(2, 2, 2, 2);
+        copyStatus_->hide();
+        layout_->insertWidget(layout_->indexOf(Save), copyStatus_);
+        // Said only where the copy takes long enough to be noticed.
+        copyStatusShower_ = new QTimer(this);
+        copyStatusShower_->setSingleShot(true);
+        copyStatusShower_->setInterval(kCopyStatusAfterMs);
+        connect(copyStatusShower_, &QTimer::timeout, copyStatus_, &QWidget::show);
+        connect(copying_, &ProtocolCopying::Finished, this, [this]() {
+            copyStatusShower_->stop();
+            copyStatus_->hide();
+        });
+    }
+    copying_->Start(model_->Entries(), std::move(runs));
+    copyStatusShower_->start();
 }
 
 void TProtForm::setVisible(bool visible)

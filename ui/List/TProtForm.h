@@ -12,6 +12,7 @@
 #include <memory>
 
 class FileTypesByName;
+class ProtocolCopying;
 class ProtocolModel;
 class ProtocolSaveDialog;
 class QCloseEvent;
@@ -82,6 +83,8 @@ private:
     void ExitClick();
     void ProtocolMouseUp();
 
+    // Ctrl+C and "Kopieren": the selected lines onto the clipboard.
+    void CopyClick();
     void MakeProtocolView();
     void MakeSaveStatus();
     void ShowSaveProgress();
@@ -106,6 +109,10 @@ private:
     ProtocolModel* model_ = nullptr;
     QVBoxLayout* layout_ = nullptr;
     ProtocolSaving* saving_ = nullptr;
+    ProtocolCopying* copying_ = nullptr;
+    // Said below the list while a long copy is being made.
+    QLabel* copyStatus_ = nullptr;
+    QTimer* copyStatusShower_ = nullptr;
     // What a save is doing, below the list; made on the first save.
     QWidget* saveStatus_ = nullptr;
     QLabel* saveStatusText_ = nullptr;
