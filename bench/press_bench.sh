@@ -3,7 +3,7 @@
 # own X server with holds of 50 to 300 ms, with the machine idle and with
 # every core loaded (stress-ng). Each split and Stop the program records is
 # held against the server's own stamps of the presses, read by an X client
-# of ours (bench/xpresses: XInput2 raw button events on the root window),
+# of ours (tests/support/xpresses: XInput2 raw button events on the root window),
 # and beside it what a reading at each release would have given; then the
 # same, idle, under an X server whose clock is 3 s behind the program's (a
 # time namespace of its own, as a remote display has). Runs on
@@ -16,7 +16,7 @@ runs=${1:-3}
 splits=${2:-20}
 build=build/test
 program=$build/app/zeitquell
-for tool in "$program" "$build/bench/xpresses"; do
+for tool in "$program" "$build/tests/xpresses"; do
     [ -x "$tool" ] || { echo "missing $tool: run ./test first" >&2; exit 1; }
 done
 command -v stress-ng >/dev/null || { echo "stress-ng is missing: run ./test first" >&2; exit 1; }
@@ -63,7 +63,7 @@ session() {  # CONDITIONS [COMMAND...]
     shift
     start_x_server "$work" "$@"
     : >"$work/presses"
-    "$build/bench/xpresses" >"$work/presses" &
+    "$build/tests/xpresses" >"$work/presses" &
     end_at_exit $!
     wait_until 5 grep -q '^ready$' "$work/presses" 2>/dev/null || fail "xpresses did not start"
     start_program

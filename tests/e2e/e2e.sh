@@ -8,7 +8,10 @@ source "$(dirname "$0")/../support/xsession.sh"
 begin_x_test "$@"
 
 start_program
+listen_to_presses
 
+# Presses 1 to 7: Start, the two of a double click on Zwischenzeit, Stop,
+# Auto-Start, Stop, Reset.
 click "$main" "${start[@]}"
 sleep 1.5
 # A double click on Zwischenzeit: two runners close together, two splits.
@@ -62,10 +65,6 @@ mapfile -t lines < <(sed 's/\r$//' "$saved")
 expect_line() {  # INDEX REGEX
     [[ "${lines[$1]-}" =~ $2 ]] || fail "line $(($1 + 1)) is '${lines[$1]-}', expected /$2/"
 }
-within() {  # NAME VALUE LOW HIGH
-    [ "$2" -ge "$3" ] && [ "$2" -le "$4" ] || fail "$1 is $2 hundredths, expected $3 to $4"
-}
-
 [ "${#lines[@]}" -eq 9 ] || fail "expected 9 lines, found ${#lines[@]}: ${lines[*]}"
 time_re='^([0-9]{2}:[0-9]{2}:[0-9]{2},[0-9]{2})'
 expect_line 0 '^--- Start ---$'
@@ -82,11 +81,18 @@ stop2=$(hundredths "${lines[6]:0:11}")
 expect_line 7 '^--- Reset ---$'
 expect_line 8 '^$'
 
-# Times agree with the waits: 1.5 s to the split, 1 s more to Stop, and
-# about one second of running after the countdown's five.
-within "the split" "$split" 150 260
-# The second click of the double click, 120 ms after the first.
-within "the second split" $((split2 - split)) 5 60
-within "the first stop" $((stop1 - split)) 100 200
-within "the run after the countdown" $((stop2 - stop1)) 70 200
+# Each time is its press's, by the X server's stamps: both splits of the
+# double click and the Stop after Start's press.
+within_stamps "the split" "$split" 1 2
+within_stamps "the double click's second split" "$split2" 1 3
+within_stamps "the first stop" "$stop1" 1 4
+# The countdown keeps its own time: five seconds from the moment its click
+# was handled, after the release, and the watch resumes there. So the run
+# after it is the second Stop's press less that moment, which lies a
+# handler's delay after the release's stamp (up to 150 ms on a loaded
+# machine) and within the timer's precision (10 ms) of five seconds later.
+run_ms=$(( (stop2 - stop1) * 10 ))
+after_release=$(( $(press_stamp 6) - $(press_stamp 5 release) - 5000 ))
+((run_ms >= after_release - 150 && run_ms <= after_release + 11)) \
+    || fail "the run after the countdown is $run_ms ms; by the stamps at most $after_release ms"
 echo "e2e: protocol of ${#lines[@]} lines checked (split $split, stop $stop1, stop $stop2 hundredths)"

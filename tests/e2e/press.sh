@@ -4,7 +4,7 @@
 # stopping the process, a burst of clicks queued while it is stopped, a
 # double click on the info box's OK, and presses on the main window while
 # the save dialog is open. The saved protocol's times are checked against
-# this script's own clock around each xdotool call.
+# the X server's own stamps of the presses.
 #   press.sh PROGRAM ARTIFACT_DIR
 set -euo pipefail
 
@@ -12,23 +12,22 @@ source "$(dirname "$0")/../support/xsession.sh"
 begin_x_test "$@"
 
 start_program
+listen_to_presses
 
+# Press 1: Start.
 move_to "${start[@]}"
 press_held 0.1
-start_before=$pressed_before start_after=$pressed_after
 
 # Zwischenzeit held 300 ms: its click comes at the release.
 sleep 1.0
 move_to "${shot[@]}"
 press_held 0.3
-held_before=$pressed_before held_after=$pressed_after
 
 # Zwischenzeit whose handler runs 12 s late, longer than any stall a
 # desktop should see: the program is stopped from just after the press
 # until after the release.
 sleep 0.5
 press_here
-late_before=$pressed_before late_after=$pressed_after
 kill -STOP "$app_pid"
 sleep 12
 xdotool mouseup 1
@@ -39,9 +38,7 @@ kill -CONT "$app_pid"
 sleep 0.5
 burst_clicks=200 burst_delay_ms=8
 kill -STOP "$app_pid"
-burst_before=$(now_us)
 xdotool click --repeat "$burst_clicks" --delay "$burst_delay_ms" 1
-burst_after=$(now_us)
 kill -CONT "$app_pid"
 sleep 1.0
 click "$main" "${stop[@]}"
@@ -89,23 +86,27 @@ split_time() {  # N -> the hundredths of split N
     fail "no split $1 in the protocol: ${lines[*]}"
 }
 [ "${lines[0]}" = "--- Start ---" ] || fail "the protocol begins with '${lines[0]}'"
-within_press "the split held 300 ms" "$(split_time 1)" "$start_before" "$start_after" "$held_before" "$held_after"
-within_press "the split handled 12 s late" "$(split_time 2)" "$start_before" "$start_after" "$late_before" "$late_after"
+# By the X server's stamps: press 2 the split held 300 ms, press 3 the
+# split handled 12 s late, presses 4 to 203 the burst.
+within_stamps "the split held 300 ms" "$(split_time 1)" 1 2
+within_stamps "the split handled 12 s late" "$(split_time 2)" 1 3
 
-# The burst: spaced as it was sent, not bunched at the moment the program went on.
-first=$(split_time 3)
-last=$(split_time $((burst_clicks + 2)))
-spread_ms=$(( (last - first) * 10 ))
-sent_low=$(( (burst_clicks - 1) * burst_delay_ms - 10 )) sent_high=$(( (burst_after - burst_before) / 1000 + 10 ))
-((spread_ms >= sent_low && spread_ms <= sent_high)) \
-    || fail "the burst's splits span $spread_ms ms; it was sent over $sent_low to $sent_high ms"
-echo "press: $burst_clicks splits queued while stopped span $spread_ms ms, sent over $sent_low to $sent_high ms"
-previous=$first
-for n in $(seq 4 $((burst_clicks + 2))); do
+# The burst: each split at its own press, not bunched at the moment the
+# program went on.
+stamps=()
+mapfile -t stamps < <(grep '^press ' "$work/presses" | cut -d' ' -f2)
+((${#stamps[@]} >= burst_clicks + 3)) || fail "only ${#stamps[@]} presses were heard"
+previous=0
+for n in $(seq 3 $((burst_clicks + 2))); do
     t=$(split_time "$n")
+    ms=$((t * 10)) distance=$((stamps[n] - stamps[0]))
+    ((ms >= distance - 11 && ms <= distance + 1)) \
+        || fail "split $n of the burst recorded $ms ms, its press was $distance ms after Start's by the server's stamps"
     ((t >= previous)) || fail "split $n runs backwards"
     previous=$t
 done
+spread_ms=$(( (previous - $(split_time 3)) * 10 ))
+echo "press: $burst_clicks splits queued while stopped, each within a hundredth of its press; they span $spread_ms ms"
 
 printf '%s\n' "${lines[@]}" | grep -q '^--- Reset ---$' && fail "the double click on the info box's OK reset the watch"
 tail_lines=("${lines[@]: -3}")

@@ -11,8 +11,10 @@ require_tools soffice
 begin_x_test "$@"
 
 start_program
+listen_to_presses
 # Two splits, Stop, a split while paused, on again, a split, Stop; then a
-# second run after Reset with one split.
+# second run after Reset with one split: presses 1 to 12, whose stamps
+# check_table.py holds the laps against.
 click "$main" "${start[@]}"
 sleep 1.0
 click "$main" "${shot[@]}"
@@ -49,4 +51,5 @@ soffice --headless --norestore "-env:UserInstallation=file://$work/calc/profile"
     || { cat "$work/calc.log" >&2; fail "LibreOffice Calc did not convert the table"; }
 [ -s "$work/calc/lauf.fods" ] || { cat "$work/calc.log" >&2; fail "LibreOffice Calc wrote no spreadsheet"; }
 cp "$work/calc/lauf.fods" "$artifacts/lauf.fods"
-/usr/bin/python3 "$(dirname "$0")/check_table.py" "$work/calc/lauf.fods"
+press_stamp 12 >/dev/null
+/usr/bin/python3 "$(dirname "$0")/check_table.py" "$work/calc/lauf.fods" "$work/presses"

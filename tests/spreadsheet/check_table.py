@@ -3,9 +3,11 @@
 Every split's number, seconds and lap are numbers in their cells, its time
 reads as the display showed it, and each lap is its split's seconds less the
 split's before it in the same run (the run's start for the first). The laps
-also agree with the waits of calc_table.sh.
+also agree with the presses as the X server stamped them (PRESSES, as
+tests/support/xpresses writes them), within the hundredth each end of a lap
+is cut to.
 
-    check_table.py SPREADSHEET.fods
+    check_table.py SPREADSHEET.fods PRESSES
 """
 import re
 import sys
@@ -15,8 +17,11 @@ TABLE = "{urn:oasis:names:tc:opendocument:xmlns:table:1.0}"
 OFFICE = "{urn:oasis:names:tc:opendocument:xmlns:office:1.0}"
 TEXT = "{urn:oasis:names:tc:opendocument:xmlns:text:1.0}"
 
-# Each split's lap, in seconds, from the waits between the clicks.
-LAPS = [(0.9, 1.5), (0.7, 1.2), (0.4, 0.9), (0.5, 1.0), (0.6, 1.2)]
+# calc_table.sh's presses, counted from 1: Start, split, split, Stop, split
+# (paused), Start, split, Stop, Reset, Start, split, Stop. Each split's lap
+# runs between two of them: the paused split's is the time up to the Stop,
+# and the one after the resume counts from the resume.
+LAP_PRESSES = [(1, 2), (2, 3), (3, 4), (6, 7), (10, 11)]
 
 
 def fail(message):
@@ -74,12 +79,18 @@ def main():
             fail(f"split {number[1]}: lap {lap[1]}, but {value} - {previous}")
         laps.append(float(lap[1]))
         previous = value
-    for got, (low, high) in zip(laps, LAPS):
-        if not low <= got <= high:
-            fail(f"the laps {laps} do not agree with the waits {LAPS}")
-    if len(laps) != len(LAPS):
+    with open(sys.argv[2]) as heard:
+        stamps = [int(line.split()[1]) for line in heard if line.startswith("press ")]
+    # Each end of a lap is a time cut to its hundredth, each stamp a whole
+    # millisecond: a lap lies within 11 ms of its presses' distance.
+    expected = [(stamps[to - 1] - stamps[since - 1]) / 1000 for since, to in LAP_PRESSES]
+    if len(laps) != len(expected):
         fail(f"found {len(laps)} laps")
-    print(f"spreadsheet: {len(rows) - 1} rows read by LibreOffice Calc, laps {laps} as numbers")
+    for got, distance in zip(laps, expected):
+        if abs(got - distance) > 0.011:
+            fail(f"the laps {laps} do not agree with the presses' distances {expected}")
+    print(f"spreadsheet: {len(rows) - 1} rows read by LibreOffice Calc, laps {laps} as numbers, "
+          f"the presses' distances {expected}")
 
 
 main()

@@ -171,6 +171,37 @@ start=(213 177) autorun=(213 209) stop=(213 239) shot=(213 271) reset=(213 311)
 
 now_us() { echo "${EPOCHREALTIME/./}"; }
 
+# From now on, every press as the X server stamps it, in $work/presses
+# (tests/support/xpresses): the moment a recorded time is held against,
+# however late a loaded machine lets this script's clicks land.
+listen_to_presses() {
+    [ -x "${ZEITQUELL_XPRESSES-}" ] || fail "no xpresses to hear the presses with (ZEITQUELL_XPRESSES)"
+    "$ZEITQUELL_XPRESSES" >"$work/presses" 2>"$work/xpresses.log" &
+    end_at_exit $!
+    wait_until 5 grep -q '^ready$' "$work/presses" 2>/dev/null || fail "xpresses did not start: $(cat "$work/xpresses.log")"
+}
+
+heard() { grep -c "^$1 " "$work/presses" || true; }  # press|release
+
+# The X server's stamp of the Nth press (or release) since
+# listen_to_presses, counted from 1, in milliseconds, once it is there.
+press_stamp() {  # N [press|release]
+    local kind=${2:-press}
+    wait_until 10 test "$(heard "$kind")" -ge "$1" || fail "$kind $1 was never heard ($(heard "$kind") heard)"
+    grep "^$kind " "$work/presses" | sed -n "${1}p" | cut -d' ' -f2
+}
+
+# A recorded time, truncated to hundredths, lies within one hundredth below
+# the distance of two presses by the X server's stamps; 1 ms more either way
+# for each stamp's whole millisecond.
+within_stamps() {  # NAME HUNDREDTHS FROM_PRESS TO_PRESS
+    local ms=$(($2 * 10)) distance
+    distance=$(( $(press_stamp "$4") - $(press_stamp "$3") ))
+    ((ms >= distance - 11 && ms <= distance + 1)) \
+        || fail "$1 recorded $ms ms, the press was $distance ms after press $3 by the server's stamps"
+    echo "$(basename "$0" .sh): $1 recorded at $ms ms, the press $distance ms after press $3 by the server's stamps"
+}
+
 # Presses the left button where the pointer is; sets pressed_before and
 # pressed_after (microseconds of this script's clock) around the press.
 press_here() {

@@ -1,5 +1,6 @@
 /* Every press and release of a mouse button, as the X server stamped it,
- * for bench/press_bench.sh: XInput2 raw button events on the root window,
+ * for the tests that hold a recorded time against its press and for
+ * bench/press_bench.sh: XInput2 raw button events on the root window,
  * which reach this client whoever else takes the pointer.
  *
  *   xpresses
