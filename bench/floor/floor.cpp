@@ -3,7 +3,8 @@
 // monospaced text; a left click starts repainting one two-character cell
 // every 10 ms, as a running watch repaints its hundredths.
 //
-// With --with-child the window also holds one empty child widget, as any
+// It talks to the X server as the program does (no shared memory for the
+// pixels). With --with-child the window also holds one empty child widget, as any
 // window made of buttons and displays does: that shows what Qt itself adds
 // to the start-up of such a window.
 #include <QApplication>
@@ -75,6 +76,11 @@ private:
 
 int main(int argc, char** argv)
 {
+    // As the program talks to the X server (its PrepareDisplayConnection):
+    // the few changed pixels down the socket, not through shared memory, so
+    // that the two are measured alike.
+    if (!qEnvironmentVariableIsSet("QT_XCB_NO_MITSHM"))
+        qputenv("QT_XCB_NO_MITSHM", "1");
     QApplication app(argc, argv);
     FloorWindow window(QCoreApplication::arguments().contains(QStringLiteral("--with-child")));
     window.show();

@@ -101,7 +101,9 @@ for n in $(seq 3 $((burst_clicks + 2))); do
     t=$(split_time "$n")
     ms=$((t * 10)) distance=$((stamps[n] - stamps[0]))
     ((ms >= distance - 11 && ms <= distance + 1)) \
-        || fail "split $n of the burst recorded $ms ms, its press was $distance ms after Start's by the server's stamps"
+        || fail "split $n of the burst recorded $ms ms, its press was $distance ms after Start's by the server's stamps" \
+                "(presses heard: ${#stamps[@]}; the next presses at $((stamps[n + 1] - stamps[0])), $((stamps[n + 2] - stamps[0])) ms;" \
+                "the protocol: $(printf '%s|' "${lines[@]:0:8}"))"
     ((t >= previous)) || fail "split $n runs backwards"
     previous=$t
 done

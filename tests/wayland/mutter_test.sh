@@ -19,10 +19,12 @@ if [ "${1-}" != --inside ]; then
     require_pyatspi
     unset DISPLAY WAYLAND_DISPLAY
     # mutter's remote pointer moves by steps only, and press.py keeps track
-    # of where it stands; now and then a step is lost, and the presses then
-    # miss their buttons. A second session, in a fresh mutter, then; the
-    # program has to pass one of the two whole.
-    for attempt in 1 2; do
+    # of where it stands. Now and then the program sees the pointer arrive
+    # on the button and then leave its window at the press, and no pointer
+    # event comes after it in that session (mutter 43, seen in the
+    # program's Wayland log): the presses are lost. Another session, in a
+    # fresh mutter, then; the program has to pass one of them whole.
+    for attempt in 1 2 3; do
         run="$work/attempt-$attempt"
         export XDG_RUNTIME_DIR="$run/runtime" HOME="$run/home" XDG_CONFIG_HOME="$run/home/.config" LC_ALL=C.UTF-8
         mkdir -p "$XDG_RUNTIME_DIR" "$XDG_CONFIG_HOME/glib-2.0/settings"
