@@ -11,11 +11,15 @@ namespace {
 constexpr std::int64_t kNanosecondsPerMillisecond = 1'000'000;
 // How long the events seen count towards the offset: one window, and the one before it.
 constexpr std::int64_t kWindow = 60'000 * kNanosecondsPerMillisecond;
-// An offset learnt from events this near the event clock's (or the wall
-// clock's) is that clock itself: its stamps are whole milliseconds, and the
-// quickest event still took a little to arrive.
-constexpr std::int64_t kSameClockBelow = 3 * kNanosecondsPerMillisecond;
-constexpr std::int64_t kSameClockAbove = kNanosecondsPerMillisecond / 2;
+// The offset learnt from events is a bound: no event arrives before it
+// happened, so the stamps' clock stands at least that far ahead. A clock
+// this machine can read (the event clock, the wall clock) that stands up
+// to this much above the bound is taken to be the stamps' clock: its events
+// all came late by that much (the first few events of a program that is
+// slow to start, a sanitizer build on a busy machine). Not below it, but
+// for the stamps' whole millisecond.
+constexpr std::int64_t kKnownClockAboveBound = 500 * kNanosecondsPerMillisecond;
+constexpr std::int64_t kKnownClockBelowBound = kNanosecondsPerMillisecond / 2;
 // A stamp this little ahead of its placed clock is a press of just now:
 // the offset learnt from events is as good as their quickest arrival.
 constexpr std::int64_t kAheadTaken = 2 * kNanosecondsPerMillisecond;
@@ -95,16 +99,21 @@ std::optional<std::int64_t> PressClock::Offset() const
     std::int64_t greatest = current_.greatest;
     if (previous_.seen && NearestOnWrap(previous_.greatest - greatest) > 0)
         greatest = previous_.greatest;
-    // Near a clock this machine can read, the stamps are of that clock.
-    const auto near = [greatest](std::int64_t clock) {
-        const std::int64_t off = NearestOnWrap(greatest - clock);
-        return off >= -kSameClockBelow && off <= kSameClockAbove;
+    // A clock this machine can read, not below the bound and the nearest
+    // above it, is the stamps' clock.
+    std::optional<std::int64_t> known;
+    std::int64_t knownAbove = 0;
+    const auto consider = [&](std::int64_t clock) {
+        const std::int64_t above = NearestOnWrap(clock - greatest);
+        if (above >= -kKnownClockBelowBound && above <= kKnownClockAboveBound && (!known || above < knownAbove)) {
+            known = NearestOnWrap(clock);
+            knownAbove = above;
+        }
     };
-    if (near(0))
-        return 0;
-    if (wallClockAhead_ && near(*wallClockAhead_))
-        return NearestOnWrap(*wallClockAhead_);
-    return greatest;
+    consider(0);
+    if (wallClockAhead_)
+        consider(*wallClockAhead_);
+    return known ? *known : greatest;
 }
 
 std::int64_t PressClock::ClickPressAge(std::int64_t eventClockNow, std::uint64_t pressStamp, std::uint64_t releaseStamp)

@@ -106,6 +106,10 @@ void TestPressAge::clockLearntFromEvents_data()
     const QList<qint64> quick { 4000, 300, 1200, 800 };
     QTest::addRow("the event clock") << qint64(0) << quick;
     QTest::addRow("the event clock, events late on a busy machine") << qint64(0) << QList<qint64> { 9000, 2500, 6000 };
+    // A program slow to start (a sanitizer build on a loaded machine)
+    // handles its first events a quarter of a second late.
+    QTest::addRow("the event clock, every event a quarter second late")
+        << qint64(0) << QList<qint64> { 280'000, 250'000 };
     const qint64 wallClock = (1'797'500'123'456ll % kWrap) * kMillisecond - 3'600'000 * kMillisecond;
     QTest::addRow("the wall clock") << wallClock << quick;
     QTest::addRow("the wall clock, one event alone") << wallClock << QList<qint64> { 700 };
@@ -133,7 +137,9 @@ void TestPressAge::clockLearntFromEvents()
     const qint64 handledAt = pressedAt + 12'000 * kMillisecond;
     const qint64 age = presses.ClickPressAge(handledAt, stampAt(pressedAt), stampAt(pressedAt + 90 * kMillisecond));
     const qint64 placedAt = handledAt - age;
-    const qint64 quickest = *std::min_element(delays.begin(), delays.end()) * 1000;
+    // On the event clock the press is placed at its stamp's millisecond,
+    // however late the events came; on another, within the quickest delay.
+    const qint64 quickest = offset == 0 ? 0 : *std::min_element(delays.begin(), delays.end()) * 1000;
     QVERIFY2(placedAt >= pressedAt - kMillisecond && placedAt <= pressedAt + quickest + kMillisecond,
         qPrintable(QStringLiteral("placed %1 us from the press").arg((placedAt - pressedAt) / 1000)));
 }
@@ -200,8 +206,9 @@ void TestPressAge::measuredOffsetCounts()
     const qint64 hour = 3'600'000 * kMillisecond;
     zeitquell::PressClock presses;
     QVERIFY(!presses.Offset());
-    presses.Observe(quint64(hour / kMillisecond) - 40, hour);
-    QCOMPARE(*presses.Offset(), -40 * kMillisecond);
+    // A clock 0.8 s behind: no clock this machine has.
+    presses.Observe(quint64(hour / kMillisecond) - 800, hour);
+    QCOMPARE(*presses.Offset(), -800 * kMillisecond);
     presses.SetMeasuredOffset(0);
     QCOMPARE(*presses.Offset(), qint64(0));
     QCOMPARE(presses.ClickPressAge(hour, quint64(hour / kMillisecond) - 700, 0), 700 * kMillisecond);
