@@ -29,12 +29,13 @@ std::optional<std::int64_t> AgeOnClock(std::int64_t eventClockNow, std::uint64_t
 // event clock, and when a press happened by its stamp. The offset is
 // measured (an X server's, by round trips) or learnt from the events
 // themselves: an event arrives after it happened, never before, so the
-// stamps' clock is at most as far ahead as the greatest (stamp - arrival)
-// of the events seen lately, and the quickest of them tells it best. An X
-// server or a compositor on this machine stamps with the event clock;
-// others stamp with a clock of their own (KWin 5's fake input with the wall
-// clock, which is then read directly), which is placed alike. The events of the last minute or two
-// count, so that a clock stepped or drifting is followed.
+// stamps' clock stands at least as far ahead as the greatest (stamp -
+// arrival) of the events seen lately, and the quickest of them tells it
+// best. A clock this machine can read lying up to half a second above that
+// bound is taken as the stamps' clock: an X server or a compositor on this
+// machine stamps with the event clock, KWin 5's fake input with the wall
+// clock; any other is placed by the bound. The events of the last minute
+// or two count, so that a clock stepped or drifting is followed.
 class PressClock {
 public:
     // An input event stamped `stamp` (0: none) was delivered at arrivedAt
