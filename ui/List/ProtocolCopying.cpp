@@ -54,7 +54,6 @@ void ProtocolCopying::Start(zeitquell::ProtocolEntries entries, std::vector<zeit
     job->entries = std::move(entries);
     job->runs = std::move(runs);
     current_ = job;
-    running_ = true;
     // The threads of copies that ended are gone; their pointers are null.
     std::erase_if(threads_, [](const QPointer<QThread>& thread) { return thread.isNull(); });
 
@@ -86,7 +85,6 @@ void ProtocolCopying::Deliver(const std::shared_ptr<Job>& job, const QByteArray&
     if (job != current_ || job->cancelled)
         return;
     current_.reset();
-    running_ = false;
     auto* data = new QMimeData;
     // One array, shared by both forms.
     data->setData(QStringLiteral("text/plain"), text);

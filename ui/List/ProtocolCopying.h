@@ -29,7 +29,6 @@ public:
     // Starts copying the runs of lines; a copy still on its way is
     // cancelled (the latest pick is what the user copies).
     void Start(zeitquell::ProtocolEntries entries, std::vector<zeitquell::ProtocolLines> runs);
-    bool Running() const { return running_; }
 
 Q_SIGNALS:
     // The clipboard holds the lines of the latest Start.
@@ -45,5 +44,4 @@ private:
 
     std::shared_ptr<Job> current_;
     std::vector<QPointer<QThread>> threads_;
-    bool running_ = false;
 };
