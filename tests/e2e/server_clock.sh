@@ -30,38 +30,32 @@ if [ "$shift_s" != 0 ]; then
     server=(unshare --time --monotonic="$shift_s" --fork --kill-child)
 fi
 begin_x_test "$program" "$artifacts" "${server[@]}"
+listen_to_presses
 start_program
 # The program asks the server's clock once its first frame is out.
 sleep 1.0
 name="server $shift_s s"
 
-# Start, then a split held 300 ms.
+# Presses by the server's stamps: 1 Start, 2 a split held 300 ms, 3 Stop,
+# 4 Reset, 5 Auto-Start, 6 a split after the countdown, 7 Stop.
 move_to "${start[@]}"
 press_held 0
-start_before=$pressed_before start_after=$pressed_after
 sleep 1.0
 move_to "${shot[@]}"
 press_held 0.3
-held_before=$pressed_before held_after=$pressed_after
 sleep 0.3
 click "$main" "${stop[@]}"
 click "$main" "${reset[@]}"
 
 # Auto-Start: the watch starts five seconds after the click, by its own timer.
 move_to "${autorun[@]}"
-press_here
-# The countdown begins with the click, at the release.
-released_before=$(now_us)
-xdotool mouseup 1
-released_after=$(now_us)
+press_held 0
 sleep 7.2
 move_to "${shot[@]}"
 press_held 0.3
-late_before=$pressed_before late_after=$pressed_after
 sleep 1.0
 move_to "${stop[@]}"
 press_held 0
-stop_before=$pressed_before stop_after=$pressed_after
 sleep 0.3
 
 open_protocol_window "$main"
@@ -83,21 +77,22 @@ line_time() {  # PATTERN -> the hundredths of the first line ending so, after th
     fail "$name: no line '$1' in the protocol: ${lines[*]}"
 }
 
-within_press "$name: the split held 300 ms" "$(line_time " (Zw.Z. 1)")" \
-    "$start_before" "$start_after" "$held_before" "$held_after"
-# After Auto-Start: between the split and the Stop, the two presses' distance;
-# the split itself near its press after the countdown, which the program
-# times with its own timer. Both times are truncated, so their difference
-# may also lie up to a hundredth above the distance (10 ms more at its end).
+within_stamps "$name: the split held 300 ms" "$(line_time " (Zw.Z. 1)")" 1 2
+# After Auto-Start: between the split and the Stop, the two presses'
+# distance. Both times are truncated, so their difference lies up to a
+# hundredth either way of it.
 reset_at=$(printf '%s\n' "${lines[@]}" | grep -n '^--- Reset ---$' | head -n1 | cut -d: -f1)
 split=$(line_time " (Zw.Z. 1)" "$reset_at")
 stopped=$(line_time " (Stop)" "$reset_at")
-within_press "$name: the Stop after the split, after Auto-Start" "$((stopped - split))" \
-    "$late_before" "$late_after" "$stop_before" "$((stop_after + 10000))"
-# The countdown's five seconds begin when the program has handled the
-# release, and end by its own timer: 20 ms either way for both.
-low=$(( (late_before - released_after) / 1000 - 5000 - 30 ))
-high=$(( (late_after - released_before) / 1000 - 5000 + 10 ))
-((split * 10 >= low && split * 10 <= high)) \
-    || fail "$name: the split after Auto-Start recorded $((split * 10)) ms, its press was $((low + 30)) to $((high - 10)) ms after the countdown"
-echo "server_clock: $name: the split after Auto-Start recorded $((split * 10)) ms, its press $((low + 30)) to $((high - 10)) ms after the countdown"
+apart=$(( (stopped - split) * 10 )) distance=$(( $(press_stamp 7) - $(press_stamp 6) ))
+((apart >= distance - 11 && apart <= distance + 11)) \
+    || fail "$name: the split and Stop after Auto-Start lie $apart ms apart, their presses $distance ms by the server's stamps"
+# The split after the countdown: the countdown's five seconds begin when
+# the program has handled Auto-Start's release, a handler's delay after its
+# stamp (up to 150 ms on a loaded machine), and end by the program's own
+# timer (10 ms).
+split_ms=$((split * 10))
+after_release=$(( $(press_stamp 6) - $(press_stamp 5 release) - 5000 ))
+((split_ms >= after_release - 150 && split_ms <= after_release + 11)) \
+    || fail "$name: the split after Auto-Start recorded $split_ms ms; by the stamps at most $after_release ms after the countdown"
+echo "server_clock: $name: the split after Auto-Start recorded $split_ms ms, at most $after_release ms after the countdown by the stamps"

@@ -9,11 +9,13 @@ set -euo pipefail
 source "$(dirname "$0")/../support/xsession.sh"
 require_tools strace
 begin_x_test "$@"
+listen_to_presses
 start_program
 
+# Presses by the server's stamps: 1 Start, 2 the display's menu, 3
+# "Speichern...", 4 a split and 5 Stop during the save.
 move_to "${start[@]}"
 press_held 0
-start_before=$pressed_before start_after=$pressed_after
 open_protocol_window "$main"
 open_save_dialog "$protocol"
 
@@ -38,11 +40,9 @@ import -window "$main" -crop 405x80+11+11 "$work/display-2.png"
 # A split held 300 ms, then Stop, both during the save.
 move_to "${shot[@]}"
 press_held 0.3
-split_before=$pressed_before split_after=$pressed_after
 sleep 0.5
 move_to "${stop[@]}"
 press_held 0
-stop_before=$pressed_before stop_after=$pressed_after
 sleep 0.5
 import -window root "$artifacts/slow-save-progress.png"
 [ -e "$saved" ] && fail "the save ended before its flush was let go"
@@ -67,7 +67,5 @@ mapfile -t lines < <(sed 's/\r$//' "$after")
 [ "${#lines[@]}" -eq 3 ] || fail "expected Start, a split and Stop, found: ${lines[*]}"
 [[ "${lines[1]}" == *" (Zw.Z. 1)" ]] || fail "no split: ${lines[1]}"
 [[ "${lines[2]}" == *" (Stop)" ]] || fail "no Stop: ${lines[2]}"
-within_press "the split during the save" "$(hundredths "${lines[1]:0:11}")" \
-    "$start_before" "$start_after" "$split_before" "$split_after"
-within_press "the Stop during the save" "$(hundredths "${lines[2]:0:11}")" \
-    "$start_before" "$start_after" "$stop_before" "$stop_after"
+within_stamps "the split during the save" "$(hundredths "${lines[1]:0:11}")" 1 4
+within_stamps "the Stop during the save" "$(hundredths "${lines[2]:0:11}")" 1 5

@@ -202,16 +202,13 @@ within_stamps() {  # NAME HUNDREDTHS FROM_PRESS TO_PRESS
     echo "$(basename "$0" .sh): $1 recorded at $ms ms, the press $distance ms after press $3 by the server's stamps"
 }
 
-# Presses the left button where the pointer is; sets pressed_before and
-# pressed_after (microseconds of this script's clock) around the press.
+# Presses the left button where the pointer is.
 press_here() {
-    pressed_before=$(now_us)
     xdotool mousedown 1
-    pressed_after=$(now_us)
 }
 
 # Presses the left button where the pointer is, holds it SECONDS and lets
-# go; pressed_before and pressed_after as press_here sets them.
+# go.
 press_held() {  # SECONDS
     press_here
     sleep "$1"
@@ -228,11 +225,3 @@ hundredths() {  # HH:MM:SS,CC -> hundredths
     echo $(( (10#${t:0:2} * 3600 + 10#${t:3:2} * 60 + 10#${t:6:2}) * 100 + 10#${t:9:2} ))
 }
 
-# A recorded time, truncated to hundredths, lies within one hundredth
-# below the interval between the two presses as this script saw them; 2 ms
-# more either way for the server's whole milliseconds.
-within_press() {  # NAME HUNDREDTHS FROM_BEFORE FROM_AFTER TO_BEFORE TO_AFTER (microseconds)
-    local ms=$(( $2 * 10 )) low=$(( ($5 - $4) / 1000 - 12 )) high=$(( ($6 - $3) / 1000 + 2 ))
-    ((ms >= low && ms <= high)) || fail "$1 recorded $ms ms, the press was $((low + 12)) to $((high - 2)) ms after Start's"
-    echo "$(basename "$0" .sh): $1 recorded at $ms ms, the press $((low + 12)) to $((high - 2)) ms after Start's"
-}
