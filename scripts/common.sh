@@ -19,14 +19,15 @@ RUN_PACKAGES=(g++ cmake ninja-build pkg-config qt6-base-dev libxcb1-dev qt6-tran
 # protocol scanner of the press test's pointer) with Qt's Wayland plugin,
 # the file systems the save test mounts (btrfs, vfat), strace, which
 # slows a save down, and the real desktops' own compositors: GNOME's
-# (mutter) and KDE's (KWin, on X11 and Wayland, with its usual window frame,
+# (mutter, with PipeWire for its screen cast) and KDE's (KWin, on X11 and
+# Wayland, with its usual window frame,
 # which it draws for the program as on a KDE desktop, and the protocol of its
 # fake input), with the X tools that read where their windows stand.
 TEST_PACKAGES=("${RUN_PACKAGES[@]}" clang-format xvfb xauth xdotool imagemagick libbenchmark-dev
                desktop-file-utils appstream dpkg-dev file libxcb-damage0-dev libxcb-xinput-dev stress-ng
                dbus-daemon dbus-bin at-spi2-core python3-pyatspi orca speech-dispatcher espeak-ng libglib2.0-bin openbox locales
                lintian weston sway libwayland-dev libwayland-bin qt6-wayland btrfs-progs dosfstools strace
-               mutter kwin-x11 kwin-wayland kwin-style-breeze plasma-wayland-protocols x11-utils
+               mutter pipewire kwin-x11 kwin-wayland kwin-style-breeze plasma-wayland-protocols x11-utils
                libreoffice-calc-nogui)
 
 ensure_packages() {

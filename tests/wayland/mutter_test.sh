@@ -18,28 +18,15 @@ if [ "${1-}" != --inside ]; then
     require_tools dbus-run-session dbus-send
     require_pyatspi
     unset DISPLAY WAYLAND_DISPLAY
-    # mutter's remote pointer moves by steps only, and press.py keeps track
-    # of where it stands. Now and then the program sees the pointer arrive
-    # on the button and then leave its window at the press, and no pointer
-    # event comes after it in that session (mutter 43, seen in the
-    # program's Wayland log): the presses are lost. Another session, in a
-    # fresh mutter, then; the program has to pass one of them whole.
-    for attempt in 1 2 3; do
-        run="$work/attempt-$attempt"
-        export XDG_RUNTIME_DIR="$run/runtime" HOME="$run/home" XDG_CONFIG_HOME="$run/home/.config" LC_ALL=C.UTF-8
-        mkdir -p "$XDG_RUNTIME_DIR" "$XDG_CONFIG_HOME/glib-2.0/settings"
-        chmod 700 "$XDG_RUNTIME_DIR"
-        # New windows in the middle of the screen, where the test finds them
-        # (GNOME leaves their place to mutter); settings of the test's own.
-        printf '[org/gnome/mutter]\ncenter-new-windows=true\n' >"$XDG_CONFIG_HOME/glib-2.0/settings/keyfile"
-        if dbus-run-session -- bash "$0" --inside "$program" "$run"; then
-            echo "mutter press: checked under mutter $(mutter --version 2>/dev/null | awk 'NR == 1 {print $2}')" \
-                "(session $attempt)"
-            exit 0
-        fi
-        echo "mutter_test: session $attempt failed (above)"
-    done
-    fail "the press under mutter is off (see above)"
+    export XDG_RUNTIME_DIR="$work/runtime" HOME="$work/home" XDG_CONFIG_HOME="$work/home/.config" LC_ALL=C.UTF-8
+    mkdir -p "$XDG_RUNTIME_DIR" "$XDG_CONFIG_HOME/glib-2.0/settings"
+    chmod 700 "$XDG_RUNTIME_DIR"
+    # New windows in the middle of the screen, where the test finds them
+    # (GNOME leaves their place to mutter); settings of the test's own.
+    printf '[org/gnome/mutter]\ncenter-new-windows=true\n' >"$XDG_CONFIG_HOME/glib-2.0/settings/keyfile"
+    dbus-run-session -- bash "$0" --inside "$program" "$work" || fail "the press under mutter is off (see above)"
+    echo "mutter press: checked under mutter $(mutter --version 2>/dev/null | awk 'NR == 1 {print $2}')"
+    exit 0
 fi
 
 program=$2
@@ -47,6 +34,13 @@ work=$3
 keep_work=1
 source "$here/../support/xsession.sh"
 show_on_failure "$work/mutter.log" mutter
+# The screen cast through which the pointer moves to absolute places is a
+# PipeWire stream: a PipeWire of the session's own. Nothing consumes it.
+require_tools pipewire
+show_on_failure "$work/pipewire.log" pipewire
+pipewire >"$work/pipewire.log" 2>&1 &
+end_at_exit $!
+wait_until 10 test -S "$XDG_RUNTIME_DIR/pipewire-0" || fail "PipeWire did not start"
 GSETTINGS_BACKEND=keyfile mutter --headless --virtual-monitor 1280x1024 --wayland --no-x11 \
     --wayland-display zeitquell-mutter >"$work/mutter.log" 2>&1 &
 mutter_pid=$!
@@ -64,4 +58,4 @@ if ! wait_until 20 mutter_ready; then
 fi
 export WAYLAND_DISPLAY=zeitquell-mutter APP_LOG="$work/app.log"
 start_accessibility_bus
-/usr/bin/python3 "$here/press.py" "$program" mutter - -
+/usr/bin/python3 "$here/press.py" "$program" mutter - - || fail "the program under mutter (above)"

@@ -68,38 +68,44 @@ class PointerProgram:
 
 
 class MutterInput:
-    """mutter's RemoteDesktop session: a pointer that moves by steps only
-    (absolute moves need a screen cast), so it is first pushed into the
-    screen's top-left corner and then kept track of."""
+    """mutter's RemoteDesktop session, with a screen cast of the monitor
+    bound to it: mutter moves the pointer to absolute places only within a
+    stream it casts (the cast needs PipeWire, which the caller runs)."""
 
     SESSION = "org.gnome.Mutter.RemoteDesktop.Session"
+    CAST = "org.gnome.Mutter.ScreenCast"
     KEYS = {"down": 108, "enter": 28}  # evdev codes
 
     def __init__(self):
-        from gi.repository import Gio
+        from gi.repository import Gio, GLib
         self.bus = Gio.bus_get_sync(Gio.BusType.SESSION, None)
         self.session = self.call("/org/gnome/Mutter/RemoteDesktop", "org.gnome.Mutter.RemoteDesktop",
                                  "CreateSession", None, "(o)")[0]
+        session_id = self.call(self.session, "org.freedesktop.DBus.Properties", "Get",
+                               ("(ss)", (self.SESSION, "SessionId")), "(v)")[0]
+        cast = self.call("/org/gnome/Mutter/ScreenCast", self.CAST, "CreateSession",
+                         ("(a{sv})", ({"remote-desktop-session-id": GLib.Variant("s", session_id)},)),
+                         "(o)", self.CAST)[0]
+        # "": the primary monitor, the only one.
+        self.stream = self.call(cast, self.CAST + ".Session", "RecordMonitor", ("(sa{sv})", ("", {})),
+                                "(o)", self.CAST)[0]
         self.call(self.session, self.SESSION, "Start")
-        self.to_corner()
-
-    def to_corner(self):
-        """Into the corner, twice: mutter makes the session's pointer at its
-        first event and can drop that event."""
-        for _ in range(2):
-            self.call(self.session, self.SESSION, "NotifyPointerMotionRelative", ("(dd)", (-10000.0, -10000.0)))
-            time.sleep(0.2)
-        self.x, self.y = 0, 0
+        # The session's pointer is made at its first event: now, in the
+        # middle of the screen, before the program's window comes up there.
+        # Made later, over the window, it lost the window at the first
+        # release in 3 of 5 runs here, and the program heard of no pointer
+        # event after that (mutter 43).
+        self.send(f"move {width // 2} {height // 2}")
         # mutter gives the seat a keyboard at the session's first key, and
         # a client learns of it only a moment later: one before the program
         # starts (Shift, which does nothing there).
         for pressed in (True, False):
             self.call(self.session, self.SESSION, "NotifyKeyboardKeycode", ("(ub)", (42, pressed)))
 
-    def call(self, path, interface, method, arguments=None, reply=None):
+    def call(self, path, interface, method, arguments=None, reply=None, service="org.gnome.Mutter.RemoteDesktop"):
         from gi.repository import GLib
         variant = GLib.Variant(*arguments) if arguments else None
-        result = self.bus.call_sync("org.gnome.Mutter.RemoteDesktop", path, interface, method, variant,
+        result = self.bus.call_sync(service, path, interface, method, variant,
                                     GLib.VariantType(reply) if reply else None, 0, 5000, None)
         return result.unpack() if result else None
 
@@ -107,10 +113,8 @@ class MutterInput:
         sent = time.monotonic_ns() // 1000
         words = command.split()
         if words[0] == "move":
-            x, y = int(words[1]), int(words[2])
-            self.call(self.session, self.SESSION, "NotifyPointerMotionRelative",
-                      ("(dd)", (float(x - self.x), float(y - self.y))))
-            self.x, self.y = x, y
+            self.call(self.session, self.SESSION, "NotifyPointerMotionAbsolute",
+                      ("(sdd)", (self.stream, float(words[1]), float(words[2]))))
         elif words[0] == "key":
             for pressed in (True, False):
                 self.call(self.session, self.SESSION, "NotifyKeyboardKeycode", ("(ub)", (self.KEYS[words[1]], pressed)))
@@ -243,8 +247,6 @@ def window_rect(title):
             under = surface_under_pointer(x, y, (427, 363))
             if under is not None:
                 return {"x": under[1], "y": under[2], "surface": under[0]}
-        # Where the pointer is may not be where it was sent: from the corner again.
-        pointer.to_corner()
         return None
     if compositor == "kwin":
         for line in kwin_script(WINDOWS + 'for (const w of windows) '
