@@ -73,7 +73,8 @@ start_slowed_save() {  # TARGET MODE
             wait_until 0.5 in_flush && return 0
         fi
     done
-    fail "the save did not begin"
+    import -window root "$artifacts/endings-save-not-begun.png" 2>/dev/null || true
+    fail "the save of $target ($mode) did not begin in 20 s; its folder holds: $(ls -la "$(dirname "$target")" | tail -n +2 | tr '\n' ';'), windows named 'Protokoll speichern': $(xdotool search --onlyvisible --name '^Protokoll speichern$' 2>/dev/null | wc -l), strace: $(tr '\n' ' ' <"$work/strace.err")"
 }
 
 grown() { [ "$(stat -c %s "$1")" -gt "$(stat -c %s "$work/old.txt")" ]; }
