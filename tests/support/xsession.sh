@@ -155,7 +155,8 @@ quit_with_alt_f4() {  # WINDOW: the program must end, with status 0
     local status=0
     xdotool windowfocus --sync "$1"
     xdotool key alt+F4
-    wait_until 5 ended "$app_pid" || fail "the program did not end on Alt+F4"
+    # Under the sanitizers the leak check at the end takes seconds on a loaded machine.
+    wait_until 20 ended "$app_pid" || fail "the program did not end within 20 s of Alt+F4"
     wait "$app_pid" 2>/dev/null || status=$?
     app_pid=
     # 127: not this shell's child (xprobe started it), so its status is not ours to know.
