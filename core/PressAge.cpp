@@ -12,11 +12,12 @@ constexpr std::int64_t kNanosecondsPerMillisecond = 1'000'000;
 // How long the events seen count towards the offset: one window, and the one before it.
 constexpr std::int64_t kWindow = 60'000 * kNanosecondsPerMillisecond;
 // The offset learnt from events is a bound: no event arrives before it
-// happened, so the stamps' clock stands at least that far ahead. A clock
-// this machine can read (the event clock, the wall clock) that stands up
-// to this much above the bound is taken to be the stamps' clock: its events
-// all came late by that much (the first few events of a program that is
-// slow to start, a sanitizer build on a busy machine). Not below it, but
+// happened, so the stamps' clock stands at least that far ahead. Without
+// an answer to bound it from above, a clock this machine can read (the
+// event clock, the wall clock) that stands up to this much above the bound
+// is taken to be the stamps' clock: its events all came late by that much
+// (the first few events of a program that is slow to start, a sanitizer
+// build on a busy machine). Not below it, nor above an answer's bound, but
 // for the stamps' whole millisecond.
 constexpr std::int64_t kKnownClockAboveBound = 500 * kNanosecondsPerMillisecond;
 constexpr std::int64_t kKnownClockBelowBound = kNanosecondsPerMillisecond / 2;
@@ -65,19 +66,38 @@ std::optional<std::int64_t> AgeOnClock(std::int64_t eventClockNow, std::uint64_t
     return age;
 }
 
+PressClock::Window& PressClock::WindowAt(std::int64_t arrivedAt)
+{
+    if (!current_.seen || arrivedAt - current_.start >= kWindow || arrivedAt < current_.start) {
+        previous_ = current_;
+        current_ = Window {};
+        current_.start = arrivedAt;
+    }
+    return current_;
+}
+
 void PressClock::Observe(std::uint64_t stamp, std::int64_t arrivedAt)
 {
     if (stamp == 0)
         return;
     const std::int64_t ahead = NearestOnWrap(StampNanoseconds(stamp) - arrivedAt);
-    if (!current_.seen || arrivedAt - current_.start >= kWindow || arrivedAt < current_.start) {
-        previous_ = current_;
-        current_ = { arrivedAt, ahead, true };
-        return;
-    }
+    Window& window = WindowAt(arrivedAt);
     // Compared near the window's own value: the two may lie either side of the wrap.
-    if (NearestOnWrap(ahead - current_.greatest) > 0)
-        current_.greatest = ahead;
+    if (!window.seen || NearestOnWrap(ahead - window.greatest) > 0)
+        window.greatest = ahead;
+    window.seen = true;
+}
+
+void PressClock::ObserveAnswer(std::uint64_t stamp, std::int64_t askedAt, std::int64_t arrivedAt)
+{
+    if (stamp == 0)
+        return;
+    Observe(stamp, arrivedAt);
+    // Stamped after the request went out, within its whole millisecond.
+    const std::int64_t atMost = NearestOnWrap(StampNanoseconds(stamp) + kNanosecondsPerMillisecond - askedAt);
+    Window& window = WindowAt(arrivedAt);
+    if (!window.least || NearestOnWrap(atMost - *window.least) < 0)
+        window.least = atMost;
 }
 
 void PressClock::SetMeasuredOffset(std::int64_t offset)
@@ -99,13 +119,22 @@ std::optional<std::int64_t> PressClock::Offset() const
     std::int64_t greatest = current_.greatest;
     if (previous_.seen && NearestOnWrap(previous_.greatest - greatest) > 0)
         greatest = previous_.greatest;
-    // A clock this machine can read, not below the bound and the nearest
-    // above it, is the stamps' clock.
+    std::optional<std::int64_t> least = current_.least;
+    if (previous_.least && (!least || NearestOnWrap(*previous_.least - *least) < 0))
+        least = previous_.least;
+    // Bounds that contradict each other (the clock was stepped between
+    // them) leave the lower one alone.
+    if (least && NearestOnWrap(*least - greatest) < -kKnownClockBelowBound)
+        least.reset();
+    // A clock this machine can read, within the bounds and the nearest
+    // above the lower one, is the stamps' clock.
     std::optional<std::int64_t> known;
     std::int64_t knownAbove = 0;
     const auto consider = [&](std::int64_t clock) {
         const std::int64_t above = NearestOnWrap(clock - greatest);
-        if (above >= -kKnownClockBelowBound && above <= kKnownClockAboveBound && (!known || above < knownAbove)) {
+        const bool below = least ? NearestOnWrap(*least - clock) >= -kKnownClockBelowBound
+                                 : above <= kKnownClockAboveBound;
+        if (above >= -kKnownClockBelowBound && below && (!known || above < knownAbove)) {
             known = NearestOnWrap(clock);
             knownAbove = above;
         }

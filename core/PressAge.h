@@ -31,16 +31,22 @@ std::optional<std::int64_t> AgeOnClock(std::int64_t eventClockNow, std::uint64_t
 // themselves: an event arrives after it happened, never before, so the
 // stamps' clock stands at least as far ahead as the greatest (stamp -
 // arrival) of the events seen lately, and the quickest of them tells it
-// best. A clock this machine can read lying up to half a second above that
-// bound is taken as the stamps' clock: an X server or a compositor on this
-// machine stamps with the event clock, KWin 5's fake input with the wall
-// clock; any other is placed by the bound. The events of the last minute
-// or two count, so that a clock stepped or drifting is followed.
+// best. An answer of the server to a request of the program bounds it from
+// above too: the server stamped it after the request went out. A clock
+// this machine can read lying within those bounds (without an answer, up
+// to half a second above the lower one) is taken as the stamps' clock: an
+// X server or a compositor on this machine stamps with the event clock,
+// KWin 5's fake input with the wall clock; any other is placed by the
+// lower bound. The events and answers of the last minute or two count, so
+// that a clock stepped or drifting is followed.
 class PressClock {
 public:
     // An input event stamped `stamp` (0: none) was delivered at arrivedAt
     // on the event clock.
     void Observe(std::uint64_t stamp, std::int64_t arrivedAt);
+    // The server's answer stamped `stamp` to a request the program sent at
+    // askedAt arrived at arrivedAt (an X server's property change).
+    void ObserveAnswer(std::uint64_t stamp, std::int64_t askedAt, std::int64_t arrivedAt);
     // The offset as measured; it counts over what the events tell.
     void SetMeasuredOffset(std::int64_t offset);
     // Where the wall clock stands against the event clock: stamps that the
@@ -62,11 +68,15 @@ public:
     std::int64_t ClickPressAge(EventClock& eventClock, std::uint64_t pressStamp, std::uint64_t releaseStamp);
 
 private:
+    // The bounds that the events and answers of one minute set.
     struct Window {
         std::int64_t start = 0;
         std::int64_t greatest = 0;
         bool seen = false;
+        std::optional<std::int64_t> least;
     };
+    Window& WindowAt(std::int64_t arrivedAt);
+
     std::optional<std::int64_t> measured_;
     std::optional<std::int64_t> wallClockAhead_;
     Window current_;

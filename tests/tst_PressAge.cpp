@@ -27,6 +27,8 @@ private Q_SLOTS:
     void agesOfStamps();
     void clockLearntFromEvents_data();
     void clockLearntFromEvents();
+    void answersBoundTheClock_data();
+    void answersBoundTheClock();
     void wallClockStampsPlacedThroughIt();
     void fallbacksKeepThePressesInOrder();
     void clockFollowedWhenStepped();
@@ -139,6 +141,55 @@ void TestPressAge::clockLearntFromEvents()
     const qint64 placedAt = handledAt - age;
     // On the event clock the press is placed at its stamp's millisecond,
     // however late the events came; on another, within the quickest delay.
+    const qint64 quickest = offset == 0 ? 0 : *std::min_element(delays.begin(), delays.end()) * 1000;
+    QVERIFY2(placedAt >= pressedAt - kMillisecond && placedAt <= pressedAt + quickest + kMillisecond,
+        qPrintable(QStringLiteral("placed %1 us from the press").arg((placedAt - pressedAt) / 1000)));
+}
+
+void TestPressAge::answersBoundTheClock_data()
+{
+    QTest::addColumn<qint64>("offset");
+    // How late the events before the press arrived, in microseconds.
+    QTest::addColumn<QList<qint64>>("delays");
+    // The answer to a request sent before them: how long after the request
+    // the server stamped it, and how long after that it arrived (us).
+    QTest::addColumn<qint64>("stampedAfter");
+    QTest::addColumn<qint64>("arrivedAfter");
+    // A program so slow on a loaded machine that its first events, and the
+    // answer, come most of a second late: the event clock all the same.
+    QTest::addRow("the event clock, everything 0.9 s late")
+        << qint64(0) << QList<qint64> { 900'000, 850'000 } << qint64(300) << qint64(900'000);
+    // A nested or remote server a little behind: its events come quickly,
+    // and the event clock, though within half a second of them, is not theirs.
+    QTest::addRow("a clock 300 ms behind") << -300 * kMillisecond << QList<qint64> { 4000, 300 } << qint64(200)
+                                           << qint64(150);
+    QTest::addRow("a clock 3 s ahead, the answer slow")
+        << 3000 * kMillisecond << QList<qint64> { 2000, 700 } << qint64(400'000) << qint64(400'000);
+}
+
+void TestPressAge::answersBoundTheClock()
+{
+    // A press handled 2 s late, after an answer and a few events: placed
+    // at its stamp on the event clock, within the quickest event's delay
+    // on another.
+    QFETCH(qint64, offset);
+    QFETCH(QList<qint64>, delays);
+    QFETCH(qint64, stampedAfter);
+    QFETCH(qint64, arrivedAfter);
+    const qint64 hour = 3'600'000 * kMillisecond;
+    const auto stampAt = [offset](qint64 eventClock) { return quint64(quint32((eventClock + offset) / kMillisecond)); };
+    zeitquell::PressClock presses;
+    const qint64 stampedAt = hour + stampedAfter * 1000;
+    presses.ObserveAnswer(stampAt(stampedAt), hour, stampedAt + arrivedAfter * 1000);
+    qint64 at = stampedAt;
+    for (const qint64 delay : delays) {
+        at += 16 * kMillisecond + 123'456;
+        presses.Observe(stampAt(at), at + delay * 1000);
+    }
+    const qint64 pressedAt = at + 250 * kMillisecond + 654'321;
+    const qint64 handledAt = pressedAt + 2000 * kMillisecond;
+    const qint64 age = presses.ClickPressAge(handledAt, stampAt(pressedAt), stampAt(pressedAt + 90 * kMillisecond));
+    const qint64 placedAt = handledAt - age;
     const qint64 quickest = offset == 0 ? 0 : *std::min_element(delays.begin(), delays.end()) * 1000;
     QVERIFY2(placedAt >= pressedAt - kMillisecond && placedAt <= pressedAt + quickest + kMillisecond,
         qPrintable(QStringLiteral("placed %1 us from the press").arg((placedAt - pressedAt) / 1000)));

@@ -89,6 +89,7 @@ bool DisplayServerClock::nativeEventFilter(const QByteArray& eventType, void* me
         probing_ = false;
         return true;
     }
+    Q_EMIT Answered(notify->time, sentAt_, receivedAt);
     // The server stamped its time somewhere within the round trip; its
     // millisecond is whole, so the middle of both.
     const std::int64_t roundTrip = receivedAt - sentAt_;

@@ -43,6 +43,9 @@ public:
     bool nativeEventFilter(const QByteArray& eventType, void* message, qintptr* result) override;
 
 Q_SIGNALS:
+    // Each answer as it comes: the server's stamp of it, and when on the
+    // event clock it was asked for and came.
+    void Answered(std::uint32_t stamp, std::int64_t askedAt, std::int64_t arrivedAt);
     void Measured(std::int64_t offset);
 
 private:

@@ -73,7 +73,6 @@ TMainForm::TMainForm(zeitquell::CounterSource& counter, zeitquell::EventClock& e
     // Pictures and bevels first: the panels and buttons lie above them.
     Background = Designed(new TImage(zeitquell::pictures::Texture(), this), "Background");
     Background->setGeometry(rect());
-    Background->installEventFilter(this);
     Bevel1 = Designed(new TBevel(TBevel::Shape::LoweredBox, this), "Bevel1");
     Bevel1->setGeometry(80, 156, 266, 176);
     Bevel2 = Designed(new TBevel(TBevel::Shape::LoweredTopLine, this), "Bevel2");
@@ -134,6 +133,10 @@ TMainForm::TMainForm(zeitquell::CounterSource& counter, zeitquell::EventClock& e
     connect(N3, &QAction::triggered, this, &TMainForm::N3Click);
     connect(Beenden1, &QAction::triggered, this, &TMainForm::Beenden1Click);
 
+    connect(serverClock_, &DisplayServerClock::Answered, this,
+        [this](std::uint32_t stamp, std::int64_t askedAt, std::int64_t arrivedAt) {
+            pressClock_.ObserveAnswer(stamp, askedAt, arrivedAt);
+        });
     connect(serverClock_, &DisplayServerClock::Measured, this,
         [this](std::int64_t offset) { pressClock_.SetMeasuredOffset(offset); });
     // Every input event of the program's windows tells where the stamps'
@@ -285,14 +288,21 @@ bool TMainForm::eventFilter(QObject* watched, QEvent* event)
     default:
         break;
     }
-    // The display server's clock is asked once the first frame is out (the
-    // background is painted first and covers the window), so the window
-    // comes up as fast as without it.
-    if (watched == Background && event->type() == QEvent::Paint) {
-        Background->removeEventFilter(this);
-        QTimer::singleShot(0, serverClock_, &DisplayServerClock::Measure);
-    }
     return QWidget::eventFilter(watched, event);
+}
+
+void TMainForm::showEvent(QShowEvent* event)
+{
+    // The display server's clock is asked as the window is first shown,
+    // before it is mapped: the first answer is ahead of any press on the
+    // window in the server's events, however late the program handles
+    // them. A request of a few bytes; its answers come while the window
+    // comes up.
+    if (!serverClockAsked_) {
+        serverClockAsked_ = true;
+        serverClock_->Measure();
+    }
+    QWidget::showEvent(event);
 }
 
 void TMainForm::SetTimePanelText(const std::string& text)

@@ -54,6 +54,7 @@ Q_SIGNALS:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    void showEvent(QShowEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
@@ -107,6 +108,7 @@ private:
     // Where the presses' stamps stand against the event clock: measured
     // by serverClock_ where it can, else learnt from every input event.
     zeitquell::PressClock pressClock_;
+    bool serverClockAsked_ = false;
     zeitquell::PerformanceClock clock_;
     zeitquell::StopwatchLogic logic_;
     bool clockAvailable_ = false;
