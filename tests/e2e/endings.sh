@@ -59,14 +59,19 @@ start_slowed_save() {  # TARGET MODE
     # On a loaded machine the name's completer can take the Return: it is
     # pressed again while the dialog stands alone.
     xdotool key Return
-    local try
+    local try window alone=0
     for try in $(seq 20); do
         sleep 0.5
-        case "$(xdotool search --onlyvisible --name '^Protokoll speichern$' 2>/dev/null | wc -l)" in
-        0) ;;
-        1) xdotool key Return ;;
-        *) xdotool key alt+j ;;
-        esac
+        alone=$((alone + 1))
+        for window in $(xdotool search --onlyvisible --name '^Protokoll speichern$' 2>/dev/null); do
+            if [ "$window" = "$dialog" ]; then
+                # Alone for 3 s: the completer took the Return.
+                ((alone % 6 == 0)) && xdotool windowfocus --sync "$window" key Return
+            else
+                alone=0
+                xdotool windowfocus --sync "$window" key alt+j 2>/dev/null || true
+            fi
+        done
         if [ "$mode" = in-place ]; then
             wait_until 0.5 grown "$target" && return 0
         else

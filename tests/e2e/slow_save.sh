@@ -31,12 +31,18 @@ saved="$work/saved/langsam.txt"
 saving_since=$(now_us)
 sleep 1.0
 
-# The display runs: two pictures of it, half a second apart, differ.
+# The display runs: a picture of it taken later differs from the first
+# (within 5 s: strace, which stops every thread at each of its calls,
+# slows the program on a loaded machine).
 import -window "$main" -crop 405x80+11+11 "$work/display-1.png"
-sleep 0.5
-import -window "$main" -crop 405x80+11+11 "$work/display-2.png"
-[ "$(md5sum <"$work/display-1.png")" != "$(md5sum <"$work/display-2.png")" ] \
-    || fail "the time display stood still while the protocol was being saved"
+display_moved() {
+    import -window "$main" -crop 405x80+11+11 "$work/display-2.png"
+    [ "$(md5sum <"$work/display-1.png")" != "$(md5sum <"$work/display-2.png")" ]
+}
+if ! wait_until 5 display_moved; then
+    cp "$work/display-1.png" "$work/display-2.png" "$artifacts/" 2>/dev/null || true
+    fail "the time display stood still for 5 s while the protocol was being saved (display-1.png, display-2.png)"
+fi
 # A split held 300 ms, then Stop, both during the save.
 move_to "${shot[@]}"
 press_held 0.3
