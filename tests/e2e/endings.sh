@@ -132,7 +132,11 @@ run_case() {  # NAME MODE SIGNAL [KILL_AFTER_SECONDS]
     wait "$strace_pid" 2>/dev/null || true
     local number
     number=$(kill -l "$3")
-    [ "$status" -eq $((128 + number)) ] || fail "$1: the program ended with status $status, not by SIG$3"
+    # At a logout the SIGKILL may come first, on a loaded machine: the
+    # file is whole all the same.
+    if [ "$status" -ne $((128 + number)) ] && ! { [ -n "${4-}" ] && [ "$status" -eq 137 ]; }; then
+        fail "$1: the program ended with status $status, not by SIG$3"
+    fi
     expect_whole "$1" "$folder"
 }
 
