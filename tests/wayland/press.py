@@ -207,9 +207,18 @@ def surface_under_pointer(x, y, size):
     (surface, left, top); None over none of the program's."""
     # A step aside first: mutter tells a window under a pointer that stands
     # still nothing, and the window may have come up beneath it meanwhile.
+    # Only what the program hears of these moves counts: over none of its
+    # surfaces it hears nothing (on a loaded machine the events before
+    # them may come in late, and tell of where the pointer was).
+    before = len(program_log())
     send(f"move {x + 1} {y}")
     send(f"move {x} {y}")
-    pump(0.3)
+    end = time.monotonic() + 1.5
+    while not re.search(r"wl_pointer[@#]\d+\.(enter|motion)\(", program_log()[before:]):
+        if time.monotonic() > end:
+            return None
+        pump(0.05)
+    pump(0.1)
     log = program_log()
     surface, local = None, None
     for match in re.finditer(r"wl_pointer[@#]\d+\.(enter\(\d+, wl_surface[@#](\d+), ([-\d.]+), ([-\d.]+)\)"
@@ -270,12 +279,23 @@ def window_rect(title):
 environment = dict(os.environ, QT_QPA_PLATFORM="wayland", QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1")
 if compositor in ("mutter", "kwin"):
     environment["WAYLAND_DEBUG"] = "client"
-app_process = subprocess.Popen([program], env=environment, stderr=open(os.environ["APP_LOG"], "w"))
-app = wait_for(application, "program on the accessibility bus")
-main = wait_for(lambda: window(app, "Zeitquell 1:100"), "main window")
-
-
-rect = wait_for(lambda: window_rect("Zeitquell 1:100"), f"the main window's place in {compositor}")
+for attempt in range(5):
+    app_process = subprocess.Popen([program], env=environment, stderr=open(os.environ["APP_LOG"], "w"))
+    app = wait_for(application, "program on the accessibility bus")
+    main = wait_for(lambda: window(app, "Zeitquell 1:100"), "main window")
+    rect = wait_for(lambda: window_rect("Zeitquell 1:100"), f"the main window's place in {compositor}")
+    # On a loaded machine mutter 43 now and then shows the new window in the
+    # middle but hands the pointer's events to it as though it stood in the
+    # top-left corner, and a moment later to nothing (seen in the program's
+    # log: entered there, left with the pointer standing still): no press
+    # then reaches it. The program is started again; it is mutter's fault,
+    # not the program's.
+    if compositor != "mutter" or rect["x"] >= 100 or rect["y"] >= 100:
+        break
+    print(f"wayland press: mutter hands the pointer to the window as at {rect['x']},{rect['y']}; started again")
+    app_process.kill()
+    app_process.wait()
+    pump(1.0)
 buttons = {"Start": (213, 177), "Stop": (213, 239), "Zwischenzeit": (213, 271)}
 
 
