@@ -132,8 +132,8 @@ std::optional<std::int64_t> PressClock::Offset() const
     std::int64_t knownAbove = 0;
     const auto consider = [&](std::int64_t clock) {
         const std::int64_t above = NearestOnWrap(clock - greatest);
-        const bool below = least ? NearestOnWrap(*least - clock) >= -kKnownClockBelowBound
-                                 : above <= kKnownClockAboveBound;
+        const bool below
+            = least ? NearestOnWrap(*least - clock) >= -kKnownClockBelowBound : above <= kKnownClockAboveBound;
         if (above >= -kKnownClockBelowBound && below && (!known || above < knownAbove)) {
             known = NearestOnWrap(clock);
             knownAbove = above;

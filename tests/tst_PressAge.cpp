@@ -161,8 +161,8 @@ void TestPressAge::answersBoundTheClock_data()
         << qint64(0) << QList<qint64> { 900'000, 850'000 } << qint64(300) << qint64(900'000);
     // A nested or remote server a little behind: its events come quickly,
     // and the event clock, though within half a second of them, is not theirs.
-    QTest::addRow("a clock 300 ms behind") << -300 * kMillisecond << QList<qint64> { 4000, 300 } << qint64(200)
-                                           << qint64(150);
+    QTest::addRow("a clock 300 ms behind")
+        << -300 * kMillisecond << QList<qint64> { 4000, 300 } << qint64(200) << qint64(150);
     QTest::addRow("a clock 3 s ahead, the answer slow")
         << 3000 * kMillisecond << QList<qint64> { 2000, 700 } << qint64(400'000) << qint64(400'000);
 }
