@@ -92,9 +92,6 @@ class MutterInput:
         self.call(self.session, self.SESSION, "Start")
         # The session's pointer is made at its first event: now, in the
         # middle of the screen, before the program's window comes up there.
-        # Made later, over the window, it lost the window at the first
-        # release in 3 of 5 runs here, and the program heard of no pointer
-        # event after that (mutter 43).
         self.send(f"move {width // 2} {height // 2}")
         # mutter gives the seat a keyboard at the session's first key, and
         # a client learns of it only a moment later: one before the program
