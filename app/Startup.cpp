@@ -7,6 +7,7 @@
 #include "ui/ProgramWindows.h"
 
 #include <QApplication>
+#include <QDBusConnection>
 #include <QLibraryInfo>
 #include <QLocale>
 #include <QSettings>
@@ -32,6 +33,20 @@ void PrepareDisplayConnection()
     // of that and a third of the wake-ups.
     if (!qEnvironmentVariableIsSet("QT_XCB_NO_MITSHM"))
         qputenv("QT_XCB_NO_MITSHM", "1");
+}
+
+std::thread ConnectSessionBusAhead()
+{
+    // The thread reads the environment, and no thread may change it
+    // meanwhile: as the application object is made, Qt takes a launcher's
+    // startup token out of it. With one there, the bridge connects as it
+    // always does.
+    for (const char* token : { "DESKTOP_STARTUP_ID", "XDG_ACTIVATION_TOKEN" })
+        if (qEnvironmentVariableIsSet(token))
+            return {};
+    // Qt keeps the first connection to the session bus, made or failed, for
+    // whoever asks after; one asking while it is being made waits for it.
+    return std::thread([]() { QDBusConnection::sessionBus(); });
 }
 
 void KeepNoSettings()
