@@ -101,10 +101,11 @@ measure() {  # PREFIX TITLE PROGRAM
     fi
 }
 
-launch_only() {  # PREFIX TITLE PROGRAM [ARGS...]
-    local prefix=$1 title=$2 startup window drawn
+launch_only() {  # PREFIX TITLE PROGRAM [ARGS...]; $without_bus: launched without the session bus
+    local prefix=$1 title=$2 startup window drawn launcher=()
     shift 2
-    read -r app_pid startup window drawn < <("$build/bench/xprobe" launch "$title" "$@" 2>"$work/app.log")
+    [ -n "${without_bus-}" ] && launcher=(env -u DBUS_SESSION_BUS_ADDRESS)
+    read -r app_pid startup window drawn < <("${launcher[@]}" "$build/bench/xprobe" launch "$title" "$@" 2>"$work/app.log")
     add "${prefix}_startup" "$startup"
     add "${prefix}_drawn" "$drawn"
     sleep 0.5
@@ -115,10 +116,17 @@ launch_only() {  # PREFIX TITLE PROGRAM [ARGS...]
 
 # The program and the floor alternately, so both see the same machine; the
 # floor with one child widget shows what Qt adds to any window that has one.
+# Both are launched once more without the session bus, as from a shell
+# that has none: Qt's screen reader bridge then waits for libdbus's try at
+# starting a bus of its own, which the program makes ahead of its window.
 for launch in $(seq "$launches"); do
     launch_only program 'Zeitquell 1:100' "$program"
     launch_only floor 'Zeitquell Floor' "$floor"
     launch_only child 'Zeitquell Floor' "$floor" --with-child
+    if [ -n "${DBUS_SESSION_BUS_ADDRESS-}" ]; then
+        without_bus=1 launch_only program_alone 'Zeitquell 1:100' "$program"
+        without_bus=1 launch_only floor_alone 'Zeitquell Floor' "$floor"
+    fi
 done
 for run in $(seq "$runs"); do
     measure program 'Zeitquell 1:100' "$program"
@@ -144,8 +152,12 @@ Zeitquell 1:100 and the floor under Xvfb $bus, alternately: medians of $runs run
 (start-up: of $((launches + runs)) launches each; the floor with a child widget: $launches)
 | figure | program | floor | ratio | goal |
 |---|---|---|---|---|
-$(row "start-up, exec to window mapped" startup ms "ratio at most 1.15")
+$(row "start-up, exec to window mapped" startup ms "ratio at most 1.10")
 $(row "start-up, exec to the first picture" drawn ms "")
+$(if [ -n "${samples[program_alone_startup]-}" ]; then
+    row "start-up, exec to window mapped, without a session bus" alone_startup ms "ratio at most 1.10"
+    row "start-up, exec to the first picture, without a session bus" alone_drawn ms ""
+fi)
 | start-up, exec to window mapped, beside the floor with one child widget | $(m program_startup) ms | $(m child_startup) ms | $(awk -v a="$(m program_startup)" -v b="$(m child_startup)" 'BEGIN {printf "%.2f", (b > 0 ? a / b : 0)}') | |
 $(row "resident memory, Running" rss_running MB "ratio at most 1.08" mb)
 $(row "resident memory, Ready" rss_ready MB "" mb)
