@@ -16,6 +16,17 @@ inline const QColor kBlack { 0, 0, 0 };
 // Fixed, not the palette's disabled-text colour: disabled captions read the
 // same on every desktop theme.
 inline const QColor kDisabledGrey { 128, 128, 128 };
+// The face of the displays and the two shades of every one-pixel edge:
+// Qt's light grey and its shades, fixed, not the colour scheme's. The
+// displays' black digits need a light face, and the edges around the navy
+// buttons and texture need a light and a mid grey: a dark scheme's would
+// hide both (its shadow is as dark as the navy). So the watch looks the
+// same under every scheme.
+inline const QColor kButtonFace { 0xef, 0xef, 0xef };
+inline const QColor kButtonHighlight { 0xff, 0xff, 0xff };
+inline const QColor kButtonShadow { 0x9f, 0x9f, 0x9f };
+// The protocol list's page, behind its black lines.
+inline const QColor kListPage { 0xff, 0xff, 0xff };
 
 // One-pixel edges around rect: topLeft along the left and top, bottomRight
 // along the right and bottom. The top-right corner belongs to the right edge

@@ -4,12 +4,14 @@
 #include "MouseEvents.h"
 #include "Program.h"
 #include "Saving.h"
+#include "controls/Look.h"
 #include "controls/TOutButton/TOutButton.h"
 #include "controls/TPanel/TPanel.h"
 #include "ui/List/ProtocolModel.h"
 #include "ui/ProgramIcon.h"
 #include "ui/ProgramWindows.h"
 
+#include <QAbstractItemView>
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
@@ -19,14 +21,52 @@
 #include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 #include <QWindow>
 
+#include <algorithm>
+#include <cmath>
 #include <memory>
 
 namespace {
+
+// The contrast ratio of two colours as readability guidelines measure it:
+// 1 for the same colour, 21 for black on white.
+double Contrast(const QColor& a, const QColor& b)
+{
+    const auto luminance = [](const QColor& colour) {
+        const auto linear = [](double channel) {
+            return channel <= 0.04045 ? channel / 12.92 : std::pow((channel + 0.055) / 1.055, 2.4);
+        };
+        return 0.2126 * linear(colour.redF()) + 0.7152 * linear(colour.greenF()) + 0.0722 * linear(colour.blueF());
+    };
+    const double lighter = std::max(luminance(a), luminance(b));
+    const double darker = std::min(luminance(a), luminance(b));
+    return (lighter + 0.05) / (darker + 0.05);
+}
+
+// The strongest contrast any pixel inside area has with the background: the
+// cores of a text's strokes.
+double TextContrast(const QImage& image, const QRect& area, const QColor& background)
+{
+    double strongest = 1;
+    for (int y = area.top(); y <= area.bottom(); ++y)
+        for (int x = area.left(); x <= area.right(); ++x)
+            strongest = std::max(strongest, Contrast(image.pixelColor(x, y), background));
+    return strongest;
+}
+
+// Dark colour schemes as desktops hand them to Qt: light text on dark
+// windows, buttons and lists, their edge shades dark greys.
+QPalette DarkScheme(const QColor& face, const QColor& page, const QColor& light, const QColor& dark)
+{
+    QPalette palette(Qt::white, face, light, dark, face.lighter(110), Qt::white, Qt::white, page, face);
+    palette.setColor(QPalette::ButtonText, Qt::white);
+    return palette;
+}
 
 QByteArray ReadAllOf(const QString& path)
 {
@@ -62,6 +102,8 @@ private Q_SLOTS:
     void noQuitLosesASave_data();
     void noQuitLosesASave();
     void missingCounterShowsMessageAndEndsLoop();
+    void readsUnderDarkSchemes_data();
+    void readsUnderDarkSchemes();
 
 private:
     std::unique_ptr<FakeCounter> counter_;
@@ -581,6 +623,66 @@ void TestTMainForm::windowIconIsTheArtwork()
         const QImage shown = icon.pixmap(QSize(size, size)).toImage();
         QCOMPARE(shown.convertToFormat(QImage::Format_ARGB32), drawn.convertToFormat(QImage::Format_ARGB32));
     }
+}
+
+void TestTMainForm::readsUnderDarkSchemes_data()
+{
+    QTest::addColumn<QPalette>("scheme");
+    // Shades like those of the dark schemes Debian's desktops offer (qt6ct's
+    // darker, Adwaita-Dark, Breeze Dark).
+    QTest::addRow("darker") << DarkScheme(
+        QColor(0x35, 0x35, 0x35), QColor(0x2a, 0x2a, 0x2a), QColor(0x5a, 0x5a, 0x5a), QColor(0x23, 0x23, 0x23));
+    QTest::addRow("adwaita dark") << DarkScheme(
+        QColor(0x45, 0x45, 0x45), QColor(0x2d, 0x2d, 0x2d), QColor(0x57, 0x57, 0x57), QColor(0x1b, 0x1b, 0x1b));
+    QTest::addRow("breeze dark") << DarkScheme(
+        QColor(0x31, 0x36, 0x3b), QColor(0x1b, 0x1e, 0x20), QColor(0x40, 0x46, 0x4c), QColor(0x14, 0x16, 0x18));
+}
+
+void TestTMainForm::readsUnderDarkSchemes()
+{
+    QFETCH(QPalette, scheme);
+    const QPalette before = QApplication::palette();
+    QApplication::setPalette(scheme);
+    const auto restore = qScopeGuard([&before]() { QApplication::setPalette(before); });
+    Program program(*counter_, *counter_);
+    program.main.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&program.main));
+
+    // The digits and the split text against their panel's face; both
+    // displays have a one-pixel edge.
+    for (const char* name : { "TimePanel", "ShotPanel" }) {
+        auto* panel = Control<TPanel>(program.main, name);
+        const QImage drawn = panel->grab().toImage();
+        const QColor face = drawn.pixelColor(2, 2);
+        QVERIFY2(TextContrast(drawn, panel->rect().adjusted(1, 1, -1, -1), face) >= 4.5, name);
+    }
+
+    // The edges of a navy button under the pointer, and the lowered box
+    // around the buttons, against the navy.
+    auto* start = Control<TOutButton>(program.main, "Start");
+    start->SetMouseInside(true);
+    const QImage hovered = start->grab().toImage();
+    const QColor navy = hovered.pixelColor(4, hovered.height() / 2);
+    QCOMPARE(navy, zeitquell::look::kNavy);
+    const QPoint corner(hovered.width() - 1, hovered.height() - 1);
+    for (const QPoint edge : { QPoint(0, 0), QPoint(hovered.width() / 2, 0), corner, QPoint(3, corner.y()) })
+        QVERIFY2(Contrast(hovered.pixelColor(edge), navy) >= 3,
+            qPrintable(QStringLiteral("%1,%2").arg(edge.x()).arg(edge.y())));
+    const QImage box = Control<QWidget>(program.main, "Bevel1")->grab().toImage();
+    for (const QPoint edge : { QPoint(10, 0), QPoint(box.width() - 1, 10) })
+        QVERIFY(Contrast(box.pixelColor(edge), navy) >= 3);
+
+    // The protocol's lines on their page.
+    mouse::Click(start);
+    program.protocol.ShowOrRaise();
+    QVERIFY(QTest::qWaitForWindowExposed(&program.protocol));
+    auto* list = program.protocol.findChild<QAbstractItemView*>();
+    QVERIFY(list);
+    const QImage lines = list->viewport()->grab().toImage();
+    const QRect firstLine = list->visualRect(list->model()->index(0, 0));
+    QVERIFY(!firstLine.isEmpty());
+    const QColor page = lines.pixelColor(lines.width() - 3, firstLine.center().y());
+    QVERIFY(TextContrast(lines, firstLine.intersected(lines.rect()), page) >= 4.5);
 }
 
 QTEST_MAIN(TestTMainForm)

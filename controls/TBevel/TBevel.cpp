@@ -14,8 +14,8 @@ TBevel::TBevel(Shape shape, QWidget* parent)
 void TBevel::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
-    const QColor dark = palette().color(QPalette::Dark);
-    const QColor light = palette().color(QPalette::Light);
+    const QColor& dark = zeitquell::look::kButtonShadow;
+    const QColor& light = zeitquell::look::kButtonHighlight;
     const int w = width();
 
     if (shape_ == Shape::LoweredTopLine) {

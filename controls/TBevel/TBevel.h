@@ -2,7 +2,8 @@
 
 #include <QWidget>
 
-// A frame or line drawn with the palette's dark and light edges. It takes no
+// A frame or line drawn with the two fixed edge shades (look::kButtonShadow
+// and kButtonHighlight), whatever the colour scheme. It takes no
 // input: clicks go to whatever lies beneath.
 class TBevel final : public QWidget {
     Q_OBJECT

@@ -75,7 +75,7 @@ void WatchPresses()
 
 TOutButton::TOutButton(QWidget* owner)
     : QWidget(owner)
-    , color_(palette().color(QPalette::Button))
+    , color_(zeitquell::look::kButtonFace)
 {
     setFocusPolicy(Qt::NoFocus);
     setMouseTracking(true);
@@ -165,11 +165,11 @@ void TOutButton::paintEvent(QPaintEvent*)
     if (!isEnabled()) {
         textColor = zeitquell::look::kDisabledGrey;
     } else if (FMouseInside && !FPressed) {
-        zeitquell::look::DrawEdges(painter, rect(), palette().color(QPalette::Light), palette().color(QPalette::Dark));
+        zeitquell::look::DrawEdges(painter, rect(), zeitquell::look::kButtonHighlight, zeitquell::look::kButtonShadow);
         x -= 1;
         y -= 1;
     } else if (FMouseInside) {
-        zeitquell::look::DrawEdges(painter, rect(), palette().color(QPalette::Dark), palette().color(QPalette::Light));
+        zeitquell::look::DrawEdges(painter, rect(), zeitquell::look::kButtonShadow, zeitquell::look::kButtonHighlight);
         x += 1;
         y += 1;
     }

@@ -55,7 +55,7 @@ const QPixmap& TPanel::Cell(QChar character)
         const qreal ratio = devicePixelRatioF();
         QPixmap cell(QSize(advance_, textHeight_) * ratio);
         cell.setDevicePixelRatio(ratio);
-        cell.fill(palette().color(QPalette::Button));
+        cell.fill(zeitquell::look::kButtonFace);
         QPainter painter(&cell);
         painter.setFont(font());
         painter.setPen(palette().color(QPalette::WindowText));
@@ -116,10 +116,9 @@ void TPanel::paintEvent(QPaintEvent* event)
     MeasureFont();
     QPainter painter(this);
     painter.setClipRegion(event->region());
-    const QColor face = palette().color(QPalette::Button);
-    painter.fillRect(event->rect(), face);
+    painter.fillRect(event->rect(), zeitquell::look::kButtonFace);
 
-    zeitquell::look::DrawEdges(painter, rect(), palette().color(QPalette::Light), palette().color(QPalette::Dark));
+    zeitquell::look::DrawEdges(painter, rect(), zeitquell::look::kButtonHighlight, zeitquell::look::kButtonShadow);
 
     const QRect text = TextRect();
     if (!monospaced_) {

@@ -5,11 +5,12 @@
 #include <QString>
 #include <QWidget>
 
-// A display panel: a raised one-pixel bevel on the button face with its text
-// centred. Made for text that changes a hundred times a second: a new text
-// of the same length repaints only the characters that changed, and with a
-// monospaced font each character is drawn once into a cell and from then on
-// only copied.
+// A display panel: a raised one-pixel bevel on the fixed button face
+// (look::kButtonFace), its text centred in the palette's window-text colour,
+// which the form fixes too. Made for text that changes a hundred times a
+// second: a new text of the same length repaints only the characters that
+// changed, and with a monospaced font each character is drawn once into a cell
+// and from then on only copied.
 class TPanel final : public QWidget {
     Q_OBJECT
 

@@ -104,8 +104,11 @@ void TProtForm::MakeProtocolView()
     Protocol->setFont(zeitquell::look::FixedFont(11));
     Protocol->setFrameStyle(QFrame::StyledPanel | QFrame::Sunken);
     Protocol->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    // Black lines on a white page under every colour scheme, as the
+    // displays keep theirs; a picked line takes the scheme's highlight.
     QPalette listPalette = Protocol->palette();
     listPalette.setColor(QPalette::Text, zeitquell::look::kBlack);
+    listPalette.setColor(QPalette::Base, zeitquell::look::kListPage);
     Protocol->setPalette(listPalette);
     Protocol->viewport()->installEventFilter(this);
     // "leer" after Löschen, until lines come in again.
