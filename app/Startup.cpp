@@ -11,6 +11,7 @@
 #include <QLibraryInfo>
 #include <QLocale>
 #include <QSettings>
+#include <QThread>
 #include <QTranslator>
 
 #include <chrono>
@@ -44,6 +45,10 @@ std::thread ConnectSessionBusAhead()
     for (const char* token : { "DESKTOP_STARTUP_ID", "XDG_ACTIVATION_TOKEN" })
         if (qEnvironmentVariableIsSet(token))
             return {};
+    // Qt takes the first thread that asks for its thread data for the main
+    // thread: this one asks before the other starts, or the application
+    // object would belong to a thread that ends at once.
+    QThread::currentThread();
     // Qt keeps the first connection to the session bus, made or failed, for
     // whoever asks after; one asking while it is being made waits for it.
     return std::thread([]() { QDBusConnection::sessionBus(); });
