@@ -30,9 +30,15 @@ inline const QColor kListPage { 0xff, 0xff, 0xff };
 
 // One-pixel edges around rect: topLeft along the left and top, bottomRight
 // along the right and bottom. The top-right corner belongs to the right edge
-// and the bottom-left corner to the left edge. Filled rectangles, not lines,
-// so they stay exact at any scale.
+// and the bottom-left corner to the left edge. Each side is EdgeWidth device
+// pixels wide at any scale, on whole device pixels.
 void DrawEdges(QPainter& painter, const QRect& rect, const QColor& topLeft, const QColor& bottomRight);
+// A groove along the top of rect: a line of upper over a line of lower,
+// each EdgeWidth device pixels high.
+void DrawGroove(QPainter& painter, const QRect& rect, const QColor& upper, const QColor& lower);
+// How many device pixels a one-pixel edge takes on the painter's device: the
+// scale rounded, at least one.
+int EdgeWidth(const QPainter& painter);
 
 // The proportional face of labels and dialogs, sized in pixels.
 QFont SansFont(int pixelSize, bool bold = false);

@@ -16,11 +16,9 @@ void TBevel::paintEvent(QPaintEvent*)
     QPainter painter(this);
     const QColor& dark = zeitquell::look::kButtonShadow;
     const QColor& light = zeitquell::look::kButtonHighlight;
-    const int w = width();
 
     if (shape_ == Shape::LoweredTopLine) {
-        painter.fillRect(QRect(0, 0, w, 1), dark);
-        painter.fillRect(QRect(0, 1, w, 1), light);
+        zeitquell::look::DrawGroove(painter, rect(), dark, light);
         return;
     }
     // Lowered: shadow falls on the top and left edges; raised the other way.
