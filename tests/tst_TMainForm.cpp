@@ -22,6 +22,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QScopeGuard>
+#include <QSet>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -617,11 +618,32 @@ void TestTMainForm::windowIconIsTheArtwork()
 {
     const QIcon icon = ProgramIcon();
     QCOMPARE(icon.availableSizes(), (QList<QSize> { { 32, 32 }, { 48, 48 }, { 64, 64 } }));
+    QSet<QRgb> artworkColours;
     for (int size : { 32, 48, 64 }) {
-        const QImage drawn(QStringLiteral(QT_TESTCASE_SOURCEDIR "/../resources/icon%1.png").arg(size));
+        const QImage drawn = QImage(QStringLiteral(QT_TESTCASE_SOURCEDIR "/../resources/icon%1.png").arg(size))
+                                 .convertToFormat(QImage::Format_ARGB32);
         QVERIFY(!drawn.isNull());
         const QImage shown = icon.pixmap(QSize(size, size)).toImage();
-        QCOMPARE(shown.convertToFormat(QImage::Format_ARGB32), drawn.convertToFormat(QImage::Format_ARGB32));
+        QCOMPARE(shown.convertToFormat(QImage::Format_ARGB32), drawn);
+        for (int y = 0; y < drawn.height(); ++y)
+            for (int x = 0; x < drawn.width(); ++x)
+                artworkColours.insert(drawn.pixel(x, y));
+    }
+    // What a window carries at each scale, as Qt asks for it: the artwork's
+    // colours only, never blended, the 32 px drawing among them, and no
+    // pixmap larger than asked.
+    for (const qreal scale : { 1.25, 1.5, 1.75, 2.0, 3.0 }) {
+        bool carries32 = false;
+        for (const QSize& size : icon.availableSizes()) {
+            const QImage shown = icon.pixmap(size, scale).toImage().convertToFormat(QImage::Format_ARGB32);
+            QVERIFY(shown.width() <= size.width() * scale);
+            carries32 = carries32 || shown.size() == QSize(32, 32);
+            for (int y = 0; y < shown.height(); ++y)
+                for (int x = 0; x < shown.width(); ++x)
+                    QVERIFY2(artworkColours.contains(shown.pixel(x, y)),
+                        qPrintable(QStringLiteral("%1 px at scale %2").arg(shown.width()).arg(scale)));
+        }
+        QVERIFY2(carries32, qPrintable(QStringLiteral("scale %1").arg(scale)));
     }
 }
 
