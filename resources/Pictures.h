@@ -4,7 +4,8 @@
 #include <QString>
 
 // The pictures bundled into the program, by the names the windows load
-// them by. Each has a twin at twice the pixels ("@2x") for dense screens.
+// them by. Each has twins at twice and three times the pixels ("@2x",
+// "@3x") for dense screens.
 namespace zeitquell::pictures {
 
 // The dark blue water texture behind the main window and the info box.

@@ -181,9 +181,10 @@ int main(int argc, char** argv)
     const QDir out(argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("."));
 
     bool ok = true;
-    // TImage takes the "@2x" file beside a picture on a screen of twice the density.
-    for (int scale : { 1, 2 }) {
-        const QString suffix = scale == 1 ? QStringLiteral(".png") : QStringLiteral("@2x.png");
+    // TImage takes the "@2x" or "@3x" file beside a picture on a screen of
+    // that density, or between it and the next smaller one.
+    for (int scale : { 1, 2, 3 }) {
+        const QString suffix = scale == 1 ? QStringLiteral(".png") : QStringLiteral("@%1x.png").arg(scale);
         ok = Save(Texture(100, 100, scale).convertToFormat(QImage::Format_RGB888),
                  out.filePath(QStringLiteral("texture") + suffix))
             && ok;

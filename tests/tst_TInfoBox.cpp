@@ -3,8 +3,10 @@
 #include "MouseEvents.h"
 #include "controls/TImage/TImage.h"
 #include "controls/TOutButton/TOutButton.h"
+#include "resources/Pictures.h"
 #include "ui/Info/TInfoBox.h"
 
+#include <QImageReader>
 #include <QLabel>
 #include <QTest>
 #include <QTimer>
@@ -16,6 +18,8 @@ private Q_SLOTS:
     void design();
     void labelsAfterCreationShowAndTick();
     void okEndsModalShowingAndLeavesButtonFlat();
+    void picturesDrawnForEveryDensity_data();
+    void picturesDrawnForEveryDensity();
 };
 
 void TestTInfoBox::design()
@@ -76,6 +80,35 @@ void TestTInfoBox::okEndsModalShowingAndLeavesButtonFlat()
     QVERIFY(!box.isVisible());
     QVERIFY(!Control<TOutButton>(box, "OutButton1")->MouseInside());
     QVERIFY(!Control<TOutButton>(box, "OutButton1")->Pressed());
+}
+
+void TestTInfoBox::picturesDrawnForEveryDensity_data()
+{
+    QTest::addColumn<qreal>("ratio");
+    QTest::addColumn<int>("density");
+    // Never a sparser picture enlarged: the next denser one made smaller.
+    QTest::addRow("1") << 1.0 << 1;
+    QTest::addRow("1.25") << 1.25 << 2;
+    QTest::addRow("1.5") << 1.5 << 2;
+    QTest::addRow("2") << 2.0 << 2;
+    QTest::addRow("2.5") << 2.5 << 3;
+    QTest::addRow("3") << 3.0 << 3;
+    QTest::addRow("4") << 4.0 << 3;
+}
+
+void TestTInfoBox::picturesDrawnForEveryDensity()
+{
+    QFETCH(qreal, ratio);
+    QFETCH(int, density);
+    for (const QString& picture : { zeitquell::pictures::Info(), zeitquell::pictures::Texture() }) {
+        const QString source = TImage::SourceFor(picture, ratio);
+        const QSize designed = QImageReader(picture).size();
+        QVERIFY(designed.isValid());
+        // The twin is the picture drawn at that many pixels, not a stretched copy's name.
+        QCOMPARE(QImageReader(source).size(), designed * density);
+        if (density > 1)
+            QVERIFY(source.endsWith(QStringLiteral("@%1x.png").arg(density)));
+    }
 }
 
 QTEST_MAIN(TestTInfoBox)

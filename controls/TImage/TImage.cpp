@@ -6,6 +6,8 @@
 #include <QPaintEvent>
 #include <QPainter>
 
+#include <algorithm>
+#include <cmath>
 #include <utility>
 
 TImage::TImage(QString picturePath, QWidget* parent)
@@ -21,16 +23,24 @@ QSize TImage::PictureSize() const
     return zeitquell::look::PictureSize(path_);
 }
 
+QString TImage::SourceFor(const QString& path, qreal ratio)
+{
+    // The densest twin is made smaller, never a sparser one larger: at 1.5
+    // the @2x picture, at 2.5 and 3 the @3x one.
+    const int wanted = std::clamp(int(std::ceil(ratio - 1e-6)), 1, kDensestTwin);
+    for (int density = wanted; density >= 2; --density) {
+        QString dense = path;
+        const qsizetype dot = dense.lastIndexOf(u'.');
+        dense.insert(dot < 0 ? dense.size() : dot, QStringLiteral("@%1x").arg(density));
+        if (QFile::exists(dense))
+            return dense;
+    }
+    return path;
+}
+
 QImage TImage::Source(qreal ratio) const
 {
-    if (ratio > 1) {
-        QString dense = path_;
-        const qsizetype dot = dense.lastIndexOf(u'.');
-        dense.insert(dot < 0 ? dense.size() : dot, QStringLiteral("@2x"));
-        if (QFile::exists(dense))
-            return zeitquell::look::ReadPicture(dense);
-    }
-    return zeitquell::look::ReadPicture(path_);
+    return zeitquell::look::ReadPicture(SourceFor(path_, ratio));
 }
 
 void TImage::paintEvent(QPaintEvent* event)

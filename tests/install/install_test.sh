@@ -114,4 +114,21 @@ differing=$(compare -metric AE "$work/info-picture.png" "$source/resources/info@
 xdotool key Escape
 sleep 0.2
 quit_with_alt_f4 "$main"
+
+# At scale 3 the picture drawn at three times the pixels, not the one at
+# twice them stretched.
+launch QT_SCALE_FACTOR=3
+main=$(find_window '^Zeitquell 1:100$') || fail "the program showed no window at scale 3"
+click "$main" 400 100 3
+sleep 0.3
+xdotool key Down Down Return
+info=$(find_window '^Info zu Zeitquell 1:100$') || fail "the info box did not open at scale 3"
+sleep 0.5
+import -window "$info" "$artifacts/info-box-scale3.png"
+convert "$artifacts/info-box-scale3.png" -crop 300x240+135+105 +repage "$work/info-picture3.png"
+differing=$(compare -metric AE "$work/info-picture3.png" "$source/resources/info@3x.png" null: 2>&1 || true)
+[ "$differing" = 0 ] || fail "the info picture at scale 3 differs from info@3x.png in $differing pixels (stretched?)"
+xdotool key Escape
+sleep 0.2
+quit_with_alt_f4 "$main"
 echo "install: files, validators, package and start through the desktop entry checked"
