@@ -28,7 +28,7 @@ TEST_PACKAGES=("${RUN_PACKAGES[@]}" clang-format xvfb xauth xdotool imagemagick 
                dbus-daemon dbus-bin at-spi2-core python3-pyatspi orca speech-dispatcher espeak-ng libglib2.0-bin openbox locales
                lintian weston sway libwayland-dev libwayland-bin qt6-wayland btrfs-progs dosfstools strace
                mutter pipewire kwin-x11 kwin-wayland kwin-style-breeze plasma-wayland-protocols x11-utils
-               libreoffice-calc-nogui)
+               libreoffice-calc-nogui qt6ct adwaita-qt6)
 
 ensure_packages() {
     local missing=()

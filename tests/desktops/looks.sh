@@ -1,0 +1,75 @@
+#!/usr/bin/env bash
+# The real program as it looks on today's desktops. Under dark colour schemes
+# (qt6ct's darker scheme, the Adwaita-Dark style): the digits, the split text
+# and the protocol's lines read at 4.5:1 or more against their background,
+# and the edges of a navy button at 3:1 or more against the navy. At scales
+# 1 to 2: every side of the displays' and the lowered box's frames equally
+# wide in device pixels, and the window icon of the drawings' colours only,
+# a 32 px one among them.
+#   looks.sh ARTWORK_DIR PROGRAM ARTIFACT_DIR
+set -euo pipefail
+
+artwork=$1
+shift
+source "$(dirname "$0")/../support/xsession.sh"
+require_tools xprop
+begin_x_test "$@"
+check() { /usr/bin/python3 "$(dirname "$0")/looks_check.py" "$@"; }
+
+# qt6ct's scheme comes from its settings; Adwaita-Dark is a style with its
+# own palette.
+mkdir -p "$HOME/.config/qt6ct"
+cat >"$HOME/.config/qt6ct/qt6ct.conf" <<'EOF'
+[Appearance]
+color_scheme_path=/usr/share/qt6ct/colors/darker.conf
+custom_palette=true
+style=Fusion
+EOF
+schemes=()
+[ -f /usr/share/qt6ct/colors/darker.conf ] && schemes+=(QT_QPA_PLATFORMTHEME=qt6ct)
+ls /usr/lib/*/qt6/plugins/styles/adwaita.so >/dev/null 2>&1 && schemes+=(QT_STYLE_OVERRIDE=Adwaita-Dark)
+[ ${#schemes[@]} -gt 0 ] || fail "neither qt6ct nor adwaita-qt6 is installed (./test installs them)"
+
+for scheme in "${schemes[@]}"; do
+    name=${scheme#*=}
+    start_program env "$scheme" "$program"
+    click "$main" "${start[@]}"
+    # Stop, enabled now, under the pointer: its raised edges show.
+    xdotool mousemove --window "$main" "${stop[@]}"
+    sleep 0.5
+    shot="$artifacts/looks-$name.png"
+    import -window "$main" "$shot"
+    check contrast "$shot" 12 12 403 78 14 14 4.5 "$name: the time display's digits"
+    check contrast "$shot" 81 102 264 33 83 104 4.5 "$name: the split display's text"
+    # Stop lies at 90,226, 246 x 26; navy inside its edges.
+    for edge in "90 239" "213 226" "335 239" "213 251"; do
+        # shellcheck disable=SC2086
+        check against "$shot" $edge 100 239 3 "$name: Stop's edge at ${edge/ /,}"
+    done
+    # The lowered box around the buttons, 80,156 266 x 176, on the texture:
+    # against the navy too.
+    for edge in "200 156" "345 240" "200 331" "80 240"; do
+        # shellcheck disable=SC2086
+        check against "$shot" $edge 100 239 3 "$name: the lowered box's edge at ${edge/ /,}"
+    done
+    open_protocol_window "$main"
+    lines="$artifacts/looks-$name-protocol.png"
+    import -window "$protocol" "$lines"
+    # "--- Start ---" on the first line; the page at its right end.
+    check contrast "$lines" 2 2 120 14 190 8 4.5 "$name: the protocol's first line"
+    quit_with_alt_f4 "$main"
+done
+
+for scale in 1 1.25 1.5 1.75 2; do
+    start_program env QT_SCALE_FACTOR="$scale" "$program"
+    sleep 0.5
+    shot="$artifacts/looks-scale-$scale.png"
+    import -window "$main" "$shot"
+    check edges "$shot" "$scale" 11 11 405 80 "the time display"
+    check edges "$shot" "$scale" 80 101 266 35 "the split display"
+    check edges "$shot" "$scale" 80 156 266 176 "the lowered box"
+    xprop -id "$main" -notype 32c _NET_WM_ICON >"$work/icon-$scale.txt"
+    check icon "$work/icon-$scale.txt" "$artwork"/icon32.png "$artwork"/icon48.png "$artwork"/icon64.png
+    quit_with_alt_f4 "$main"
+done
+echo "looks: dark schemes readable, frames even and the icon sharp at every scale"
