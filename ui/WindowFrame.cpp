@@ -100,12 +100,22 @@ std::optional<QMargins> FrameExtents(xcb_connection_t* connection, xcb_window_t 
 // will draw when asked.
 std::optional<QMargins> X11FrameMargins(xcb_connection_t* connection, xcb_window_t window, bool ask)
 {
+    // Before a window's first showing, every round trip delays its map:
+    // the atoms in one, the window's tree asked beside its frame.
+    if (ask)
+        X11InternAtoms({ "_NET_FRAME_EXTENTS", "_NET_REQUEST_FRAME_EXTENTS", "_NET_SUPPORTED" });
     const xcb_atom_t extents = X11Atom("_NET_FRAME_EXTENTS");
     if (extents == XCB_ATOM_NONE)
         return std::nullopt;
-    if (auto known = FrameExtents(connection, window, extents); known || !ask)
+    if (!ask)
+        return FrameExtents(connection, window, extents);
+    const xcb_query_tree_cookie_t tree = xcb_query_tree(connection, window);
+    if (auto known = FrameExtents(connection, window, extents)) {
+        xcb_discard_reply(connection, tree.sequence);
         return known;
-    const xcb_window_t root = RootOf(connection, window);
+    }
+    const ReplyPtr<xcb_query_tree_reply_t> treeReply(xcb_query_tree_reply(connection, tree, nullptr));
+    const xcb_window_t root = treeReply ? treeReply->root : xcb_window_t(XCB_WINDOW_NONE);
     const xcb_atom_t request = X11Atom("_NET_REQUEST_FRAME_EXTENTS");
     if (root == XCB_WINDOW_NONE || request == XCB_ATOM_NONE || !ManagerSupports(connection, root, request))
         return std::nullopt;
