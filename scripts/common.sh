@@ -22,7 +22,8 @@ RUN_PACKAGES=(g++ cmake ninja-build pkg-config qt6-base-dev libxcb1-dev qt6-tran
 # (mutter, with PipeWire for its screen cast) and KDE's (KWin, on X11 and
 # Wayland, with its usual window frame,
 # which it draws for the program as on a KDE desktop, and the protocol of its
-# fake input), with the X tools that read where their windows stand.
+# fake input), with the X tools that read where their windows stand; and
+# two dark colour schemes the looks test sets (qt6ct's, Adwaita-Dark's style).
 TEST_PACKAGES=("${RUN_PACKAGES[@]}" clang-format xvfb xauth xdotool imagemagick libbenchmark-dev
                desktop-file-utils appstream dpkg-dev file libxcb-damage0-dev libxcb-xinput-dev stress-ng
                dbus-daemon dbus-bin at-spi2-core python3-pyatspi orca speech-dispatcher espeak-ng libglib2.0-bin openbox locales
