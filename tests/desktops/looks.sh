@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # The real program as it looks on today's desktops. Under dark colour schemes
-# (qt6ct's darker scheme, the Adwaita-Dark style): the digits, the split text
+# (qt6ct's darker scheme, the Adwaita-Dark style, Qt's gtk3 theme under
+# GTK's Adwaita:dark): the digits, the split text
 # and the protocol's lines read at 4.5:1 or more against their background,
 # and the edges of a navy button at 3:1 or more against the navy. At scales
 # 1 to 2: every side of the displays' and the lowered box's frames equally
@@ -28,16 +29,20 @@ EOF
 schemes=()
 [ -f /usr/share/qt6ct/colors/darker.conf ] && schemes+=(QT_QPA_PLATFORMTHEME=qt6ct)
 ls /usr/lib/*/qt6/plugins/styles/adwaita.so >/dev/null 2>&1 && schemes+=(QT_STYLE_OVERRIDE=Adwaita-Dark)
-[ ${#schemes[@]} -gt 0 ] || fail "neither qt6ct nor adwaita-qt6 is installed (./test installs them)"
+# Qt's gtk3 theme takes GNOME's colours from the GTK theme.
+ls /usr/lib/*/qt6/plugins/platformthemes/libqgtk3.so >/dev/null 2>&1 && schemes+=(GTK_THEME=Adwaita:dark)
+[ ${#schemes[@]} -eq 3 ] || fail "only ${schemes[*]} of the three dark schemes are installed (./test installs them)"
 
 for scheme in "${schemes[@]}"; do
     name=${scheme#*=}
-    start_program env "$scheme" "$program"
+    extra=()
+    [ "$name" = Adwaita:dark ] && extra=(QT_QPA_PLATFORMTHEME=gtk3)
+    start_program env "$scheme" "${extra[@]}" "$program"
     click "$main" "${start[@]}"
     # Stop, enabled now, under the pointer: its raised edges show.
     xdotool mousemove --window "$main" "${stop[@]}"
     sleep 0.5
-    shot="$artifacts/looks-$name.png"
+    shot="$artifacts/looks-${name//:/-}.png"
     import -window "$main" "$shot"
     check contrast "$shot" 12 12 403 78 14 14 4.5 "$name: the time display's digits"
     check contrast "$shot" 81 102 264 33 83 104 4.5 "$name: the split display's text"
@@ -53,7 +58,7 @@ for scheme in "${schemes[@]}"; do
         check against "$shot" $edge 100 239 3 "$name: the lowered box's edge at ${edge/ /,}"
     done
     open_protocol_window "$main"
-    lines="$artifacts/looks-$name-protocol.png"
+    lines="$artifacts/looks-${name//:/-}-protocol.png"
     import -window "$protocol" "$lines"
     # "--- Start ---" on the first line; the page at its right end.
     check contrast "$lines" 2 2 120 14 190 8 4.5 "$name: the protocol's first line"
