@@ -57,6 +57,15 @@ for scheme in "${schemes[@]}"; do
         # shellcheck disable=SC2086
         check against "$shot" $edge 100 239 3 "$name: the lowered box's edge at ${edge/ /,}"
     done
+    # What Qt draws for the program follows the scheme: its menu is dark.
+    click "$main" 200 50 3
+    sleep 0.5
+    menu="$artifacts/looks-${name//:/-}-menu.png"
+    import -window root "$menu"
+    read -r main_x main_y < <(xdotool getwindowgeometry --shell "$main" | awk -F= '/^(X|Y)=/ {printf "%s ", $2} END {print ""}')
+    check dark "$menu" $((main_x + 200 + 40)) $((main_y + 50 + 30)) "$name: the menu"
+    xdotool key Escape
+    sleep 0.3
     open_protocol_window "$main"
     lines="$artifacts/looks-${name//:/-}-protocol.png"
     import -window "$protocol" "$lines"

@@ -5,6 +5,8 @@
       BACK_X,BACK_Y (the cores of a text's strokes) is at least LEAST
   looks_check.py against IMAGE X Y BACK_X BACK_Y LEAST WHAT
       the pixel at X,Y against the one at BACK_X,BACK_Y
+  looks_check.py dark IMAGE X Y WHAT
+      the patch around X,Y is dark (what the scheme draws: it is in effect)
   looks_check.py edges IMAGE SCALE X Y WIDTH HEIGHT WHAT
       the one-pixel frame of the logical rectangle is, at that scale, as
       wide on every side: the scale rounded, in device pixels
@@ -76,6 +78,17 @@ def check_against(path, x, y, bx, by, least, what):
     print(f"{what}: {ratio:.2f}:1")
 
 
+def check_dark(path, x, y, what):
+    # The middle colour of a patch, so that a stroke of text in it does not count.
+    picture = Picture(path)
+    patch = sorted((picture.at(px, py) for py in range(y - 7, y + 8) for px in range(x - 7, x + 8)),
+                   key=luminance)
+    colour = patch[len(patch) // 2]
+    if luminance(colour) > 0.2:
+        fail(f"{what}: {colour} is not dark: the scheme is not in effect")
+    print(f"{what}: {colour}, dark")
+
+
 def edge_run(picture, start, step):
     """From outside the frame inwards: skips what is not an edge shade (up
     to a few pixels), then counts the pixels of the one shade it meets."""
@@ -143,6 +156,9 @@ def main(args):
     elif command == "against":
         path, *numbers, least, what = args[1:]
         check_against(path, *map(int, numbers), float(least), what)
+    elif command == "dark":
+        path, x, y, what = args[1:]
+        check_dark(path, int(x), int(y), what)
     elif command == "edges":
         path, scale, *numbers, what = args[1:]
         check_edges(path, float(scale), *map(int, numbers), what)
