@@ -7,11 +7,9 @@
 #include "ui/ProgramWindows.h"
 
 #include <QApplication>
-#include <QDBusConnection>
 #include <QLibraryInfo>
 #include <QLocale>
 #include <QSettings>
-#include <QThread>
 #include <QTranslator>
 
 #include <chrono>
@@ -34,24 +32,6 @@ void PrepareDisplayConnection()
     // of that and a third of the wake-ups.
     if (!qEnvironmentVariableIsSet("QT_XCB_NO_MITSHM"))
         qputenv("QT_XCB_NO_MITSHM", "1");
-}
-
-std::thread ConnectSessionBusAhead()
-{
-    // The thread reads the environment, and no thread may change it
-    // meanwhile: as the application object is made, Qt takes a launcher's
-    // startup token out of it. With one there, the bridge connects as it
-    // always does.
-    for (const char* token : { "DESKTOP_STARTUP_ID", "XDG_ACTIVATION_TOKEN" })
-        if (qEnvironmentVariableIsSet(token))
-            return {};
-    // Qt takes the first thread that asks for its thread data for the main
-    // thread: this one asks before the other starts, or the application
-    // object would belong to a thread that ends at once.
-    QThread::currentThread();
-    // Qt keeps the first connection to the session bus, made or failed, for
-    // whoever asks after; one asking while it is being made waits for it.
-    return std::thread([]() { QDBusConnection::sessionBus(); });
 }
 
 void KeepNoSettings()

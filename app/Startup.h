@@ -1,7 +1,6 @@
 #pragma once
 
 #include <functional>
-#include <thread>
 
 namespace zeitquell {
 class CounterSource;
@@ -11,15 +10,6 @@ class EventClock;
 // Chooses how the program talks to the display; call before the application
 // object exists.
 void PrepareDisplayConnection();
-
-// Connects to the D-Bus session bus on a thread of its own while Qt starts:
-// Qt's screen reader bridge connects to that bus as the main window is
-// built, before the window maps, and waits there for the connection (where
-// no bus runs, for libdbus's try at starting one, a few milliseconds); made
-// ahead, the bridge finds it made. Call after PrepareDisplayConnection and
-// before the application object exists; join the thread, if it runs, once
-// that exists.
-std::thread ConnectSessionBusAhead();
 
 // Makes Qt keep no settings of the user's on the program's behalf (its file
 // dialog would); RunZeitquell calls it first.

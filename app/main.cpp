@@ -7,10 +7,7 @@
 int main(int argc, char** argv)
 {
     PrepareDisplayConnection();
-    std::thread sessionBus = ConnectSessionBusAhead();
     ZeitquellApplication app(argc, argv);
-    if (sessionBus.joinable())
-        sessionBus.join();
     zeitquell::KernelCounter counter;
     zeitquell::KernelEventClock eventClock;
     return RunGuarded([&counter, &eventClock]() { return RunZeitquell(counter, eventClock); });
