@@ -118,7 +118,7 @@ launch_only() {  # PREFIX TITLE PROGRAM [ARGS...]; $without_bus: launched withou
 # floor with one child widget shows what Qt adds to any window that has one.
 # Both are launched once more without the session bus, as from a shell
 # that has none: Qt's screen reader bridge then waits for libdbus's try at
-# starting a bus of its own, which the program makes ahead of its window.
+# starting a bus of its own, before the program's window maps.
 for launch in $(seq "$launches"); do
     launch_only program 'Zeitquell 1:100' "$program"
     launch_only floor 'Zeitquell Floor' "$floor"
