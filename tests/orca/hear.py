@@ -4,14 +4,15 @@ heard (argv[2], speak.sh's log: the moment its sound began and, unless Orca
 cut it, ended; the synthesizer takes as long as the words at Orca's rate).
 
 The buttons are clicked with the real mouse (xdotool, 90 ms holds), as a
-blind user who knows where they are clicks them: Start, three splits 2.1 s
-apart and a Stop 2.1 s later, each time heard to its end before the next
-click; Reset; Auto-Start through its whole countdown, each step on its
+blind user who knows where they are clicks them: Start, three splits and a
+Stop 2.1 s apart, each clicked once the time before it was heard to its end
+(later, where a loaded machine makes the speech late); Reset; Auto-Start through its whole countdown, each step on its
 second; Stop; 30 short clicks (10 ms) of which no announcement is lost;
 and in the protocol window, Löschen pressed while a row has the focus,
 after which the list still speaks. Times are heard in words, and nothing a
 hundred times a second.
 """
+import functools
 import os
 import re
 import subprocess
@@ -97,6 +98,7 @@ def quiet(seconds):
     return False
 
 
+@functools.lru_cache(maxsize=None)
 def speech_length(text):
     """Seconds from the start of text's sound to the end of its last word."""
     sound = "/tmp/zeitquell-orca-length.wav"
@@ -151,6 +153,18 @@ def click(name, hold=0.09):
     return pressed
 
 
+def time_heard_to_end(entry):
+    """True once the time of a split or the Stop has been heard to its end."""
+    what, pressed, words, shown = entry
+    utterance = next((u for u in heard() if u[0] > pressed and u[2].startswith(PREFIX + words)), None)
+    if utterance is None:
+        return None
+    time_words = PREFIX + words.split(",")[0]
+    if time.time() < utterance[0] + speech_length(time_words):
+        return None
+    return True
+
+
 def heard_up_to(utterance, words):
     """Whether utterance's sound got as far as the end of words, its beginning."""
     start, end, text = utterance
@@ -167,16 +181,20 @@ before = len(spoken())
 clicks = [click("Start")]
 check(heard_since(before, r"\bGestartet\b") is not None, "nothing heard at Start")
 
-# Three splits 2.1 s apart, then Stop: each time heard to its end before the
-# next click stops the speech (Orca 43), or each heard whole in turn (Orca 48).
+# Three splits 2.1 s apart, then Stop, each clicked once the time before it
+# was heard to its end, as a blind user clicks on: the next click stops the
+# speech (Orca 43), or each is heard whole in turn (Orca 48).
 timed = []  # (what, press time, the words up to the end of the time)
 for n in (1, 2, 3):
     pump(2.1 - (time.time() - clicks[-1]))
+    if timed:
+        wait_for(lambda: time_heard_to_end(timed[-1]), f"end of the {timed[-1][0]}'s time in speech", 15)
     clicks.append(click("Zwischenzeit"))
     pump(0.3)
     shown = live_name(split)  # "1: 00:00:02,13"
     timed.append((f"split {n}", clicks[-1], f"{briefly(shown[3:])}, Zwischenzeit {n}", shown))
 pump(2.1 - (time.time() - clicks[-1]))
+wait_for(lambda: time_heard_to_end(timed[-1]), f"end of the {timed[-1][0]}'s time in speech", 15)
 clicks.append(click("Stop"))
 pump(0.3)
 stopped = live_name(display)
