@@ -17,6 +17,35 @@ require_tools xprop
 begin_x_test "$@"
 check() { /usr/bin/python3 "$(dirname "$0")/looks_check.py" "$@"; }
 
+# A screenshot of WINDOW into FILE once the check CHECK... passes on it (the
+# window drawn, a menu shown), 10 s at most: a loaded machine, or the
+# sanitizers' build, draws late.
+shot_when() {  # WINDOW FILE WHAT CHECK...
+    local window=$1 file=$2 what=$3 try
+    shift 3
+    for try in $(seq 50); do
+        import -window "$window" "$file"
+        check "$1" "$file" "${@:2}" >/dev/null && return 0
+        sleep 0.2
+    done
+    fail "$what did not show within 10 s (the last screenshot: $file)"
+}
+# A screenshot of WINDOW into FILE once two taken in a row are the same and
+# the check CHECK... passes on it (the window drawn), 10 s at most.
+steady_shot() {  # WINDOW FILE WHAT CHECK...
+    local window=$1 file=$2 what=$3 try
+    shift 3
+    import -window "$window" "$file"
+    for try in $(seq 50); do
+        sleep 0.2
+        import -window "$window" "$work/again.png"
+        [ "$(compare -metric AE "$file" "$work/again.png" null: 2>&1 || true)" = 0 ] \
+            && check "$1" "$file" "${@:2}" >/dev/null && return 0
+        mv "$work/again.png" "$file"
+    done
+    fail "$what was not drawn and still within 10 s (the last screenshot: $file)"
+}
+
 # qt6ct's scheme comes from its settings; Adwaita-Dark is a style with its
 # own palette.
 mkdir -p "$HOME/.config/qt6ct"
@@ -41,9 +70,9 @@ for scheme in "${schemes[@]}"; do
     click "$main" "${start[@]}"
     # Stop, enabled now, under the pointer: its raised edges show.
     xdotool mousemove --window "$main" "${stop[@]}"
-    sleep 0.5
     shot="$artifacts/looks-${name//:/-}.png"
-    import -window "$main" "$shot"
+    # Drawn: Stop's raised edge apart from its navy, the time display's face.
+    shot_when "$main" "$shot" "$name: the main window with Stop raised" drawn 90 239 100 239 14 14
     check contrast "$shot" 12 12 403 78 14 14 4.5 "$name: the time display's digits"
     check contrast "$shot" 81 102 264 33 83 104 4.5 "$name: the split display's text"
     # Stop lies at 90,226, 246 x 26; navy inside its edges.
@@ -59,16 +88,17 @@ for scheme in "${schemes[@]}"; do
     done
     # What Qt draws for the program follows the scheme: its menu is dark.
     click "$main" 200 50 3
-    sleep 0.5
     menu="$artifacts/looks-${name//:/-}-menu.png"
-    import -window root "$menu"
     read -r main_x main_y < <(xdotool getwindowgeometry --shell "$main" | awk -F= '/^(X|Y)=/ {printf "%s ", $2} END {print ""}')
+    # Over the light time display until the menu covers it.
+    shot_when root "$menu" "$name: a dark menu" dark $((main_x + 200 + 40)) $((main_y + 50 + 30)) menu
     check dark "$menu" $((main_x + 200 + 40)) $((main_y + 50 + 30)) "$name: the menu"
     xdotool key Escape
     sleep 0.3
     open_protocol_window "$main"
     lines="$artifacts/looks-${name//:/-}-protocol.png"
-    import -window "$protocol" "$lines"
+    # Drawn: something on the first line other than its page.
+    steady_shot "$protocol" "$lines" "$name: the protocol window" written 2 2 120 14 190 8
     # "--- Start ---" on the first line; the page at its right end.
     check contrast "$lines" 2 2 120 14 190 8 4.5 "$name: the protocol's first line"
     quit_with_alt_f4 "$main"
@@ -76,9 +106,10 @@ done
 
 for scale in 1 1.25 1.5 1.75 2; do
     start_program env QT_SCALE_FACTOR="$scale" "$program"
-    sleep 0.5
     shot="$artifacts/looks-scale-$scale.png"
-    import -window "$main" "$shot"
+    # Drawn: the digits on the time display's face.
+    read -r x y w h < <(awk -v s="$scale" 'BEGIN {printf "%d %d %d %d\n", 20 * s, 20 * s, 380 * s, 60 * s}')
+    steady_shot "$main" "$shot" "the main window at scale $scale" written "$x" "$y" "$w" "$h" "$x" "$y"
     check edges "$shot" "$scale" 11 11 405 80 "the time display"
     check edges "$shot" "$scale" 80 101 266 35 "the split display"
     check edges "$shot" "$scale" 80 156 266 176 "the lowered box"

@@ -7,6 +7,12 @@
       the pixel at X,Y against the one at BACK_X,BACK_Y
   looks_check.py dark IMAGE X Y WHAT
       the patch around X,Y is dark (what the scheme draws: it is in effect)
+  looks_check.py drawn IMAGE EDGE_X EDGE_Y INSIDE_X INSIDE_Y FACE_X FACE_Y
+      the window has been drawn: the pixel at EDGE_X,EDGE_Y differs from
+      the one at INSIDE_X,INSIDE_Y, and the one at FACE_X,FACE_Y is not black
+  looks_check.py written IMAGE X Y WIDTH HEIGHT BACK_X BACK_Y
+      something is drawn in the rectangle: a pixel other than the one at
+      BACK_X,BACK_Y, which is not black
   looks_check.py edges IMAGE SCALE X Y WIDTH HEIGHT WHAT
       the one-pixel frame of the logical rectangle is, at that scale, as
       wide on every side: the scale rounded, in device pixels
@@ -89,6 +95,19 @@ def check_dark(path, x, y, what):
     print(f"{what}: {colour}, dark")
 
 
+def check_drawn(path, ex, ey, ix, iy, fx, fy):
+    picture = Picture(path)
+    if picture.at(ex, ey) == picture.at(ix, iy) or picture.at(fx, fy) == (0, 0, 0):
+        fail("not drawn yet")
+
+
+def check_written(path, x, y, w, h, bx, by):
+    picture = Picture(path)
+    back = picture.at(bx, by)
+    if back == (0, 0, 0) or all(picture.at(px, py) == back for py in range(y, y + h) for px in range(x, x + w)):
+        fail("nothing drawn yet")
+
+
 def edge_run(picture, start, step):
     """From outside the frame inwards: skips what is not an edge shade (up
     to a few pixels), then counts the pixels of the one shade it meets."""
@@ -159,6 +178,10 @@ def main(args):
     elif command == "dark":
         path, x, y, what = args[1:]
         check_dark(path, int(x), int(y), what)
+    elif command == "drawn":
+        check_drawn(args[1], *map(int, args[2:8]))
+    elif command == "written":
+        check_written(args[1], *map(int, args[2:8]))
     elif command == "edges":
         path, scale, *numbers, what = args[1:]
         check_edges(path, float(scale), *map(int, numbers), what)
