@@ -99,36 +99,31 @@ edge=$(pixel "$shot" 180 354)
 [ "$(pixel "$shot" 181 354)" = "$edge" ] || fail "the edge is not two pixels wide at scale 2"
 [ "$(pixel "$shot" 182 354)" = "$navy" ] || fail "the edge is blurred into the button at scale 2: $(pixel "$shot" 182 354)"
 
-# The info box at scale 2: its picture is the one drawn at twice the pixels,
-# copied as it is, so the screen holds exactly its pixels and no enlarged,
-# interpolated copy of the small one.
-click "$main" 400 100 3
-sleep 0.3
-xdotool key Down Down Return
-info=$(find_window '^Info zu Zeitquell 1:100$') || fail "the info box did not open at scale 2"
-sleep 0.5
-import -window "$info" "$artifacts/info-box-scale2.png"
-convert "$artifacts/info-box-scale2.png" -crop 200x160+90+70 +repage "$work/info-picture.png"
-differing=$(compare -metric AE "$work/info-picture.png" "$source/resources/info@2x.png" null: 2>&1 || true)
-[ "$differing" = 0 ] || fail "the info picture at scale 2 differs from info@2x.png in $differing pixels (interpolated?)"
-xdotool key Escape
-sleep 0.2
+# The info box of the main window, shown at SCALE 2 or 3: its picture is the
+# one drawn at that many times the pixels, copied as it is, so the screen
+# holds exactly its pixels and no enlarged, interpolated copy of a smaller one.
+info_picture_drawn_for() {  # SCALE
+    local scale=$1 info differing
+    click "$main" 400 100 3
+    sleep 0.3
+    xdotool key Down Down Return
+    info=$(find_window '^Info zu Zeitquell 1:100$') || fail "the info box did not open at scale $scale"
+    sleep 0.5
+    import -window "$info" "$artifacts/info-box-scale$scale.png"
+    # The picture stands at 45,35 and is 100 x 80 at scale 1.
+    convert "$artifacts/info-box-scale$scale.png" -crop $((100 * scale))x$((80 * scale))+$((45 * scale))+$((35 * scale)) \
+        +repage "$work/info-picture$scale.png"
+    differing=$(compare -metric AE "$work/info-picture$scale.png" "$source/resources/info@${scale}x.png" null: 2>&1 || true)
+    [ "$differing" = 0 ] \
+        || fail "the info picture at scale $scale differs from info@${scale}x.png in $differing pixels (resampled?)"
+    xdotool key Escape
+    sleep 0.2
+}
+info_picture_drawn_for 2
 quit_with_alt_f4 "$main"
 
-# At scale 3 the picture drawn at three times the pixels, not the one at
-# twice them stretched.
 launch QT_SCALE_FACTOR=3
 main=$(find_window '^Zeitquell 1:100$') || fail "the program showed no window at scale 3"
-click "$main" 400 100 3
-sleep 0.3
-xdotool key Down Down Return
-info=$(find_window '^Info zu Zeitquell 1:100$') || fail "the info box did not open at scale 3"
-sleep 0.5
-import -window "$info" "$artifacts/info-box-scale3.png"
-convert "$artifacts/info-box-scale3.png" -crop 300x240+135+105 +repage "$work/info-picture3.png"
-differing=$(compare -metric AE "$work/info-picture3.png" "$source/resources/info@3x.png" null: 2>&1 || true)
-[ "$differing" = 0 ] || fail "the info picture at scale 3 differs from info@3x.png in $differing pixels (stretched?)"
-xdotool key Escape
-sleep 0.2
+info_picture_drawn_for 3
 quit_with_alt_f4 "$main"
 echo "install: files, validators, package and start through the desktop entry checked"
