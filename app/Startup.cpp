@@ -78,7 +78,7 @@ int RunZeitquell(zeitquell::CounterSource& counter, zeitquell::EventClock& event
     const Endings endings([&windows](const std::function<bool()>& hurry) {
         windows.protocol.FinishSaveBeforeEnding(kSaveGraceAtEnding, hurry);
     });
-    windows.main.show();
+    windows.ShowMain();
     const int result = QApplication::exec();
     QCoreApplication::removeTranslator(&qtTranslation);
     // Ending because the counter is missing is a failure, not a normal close.

@@ -10,6 +10,7 @@
 #include "ui/ProgramWindows.h"
 
 #include <QAccessible>
+#include <QScopeGuard>
 #include <QTest>
 #include <QTimer>
 
@@ -26,6 +27,32 @@ QAccessibleInterface* FindChild(QAccessibleInterface* parent, QAccessible::Role 
     return nullptr;
 }
 
+// The controls whose interfaces were asked for while the main window was
+// not yet shown. Each accessibility event asks for its object's interface
+// first, and the factory below, tried before the program's, hears the first
+// ask for each object.
+QStringList askedBeforeShowing;
+bool mainWindowShown = false;
+
+QAccessibleInterface* RecordAsk(const QString&, QObject* object)
+{
+    auto* widget = qobject_cast<QWidget*>(object);
+    if (widget && !widget->isWindow() && !mainWindowShown)
+        askedBeforeShowing << QStringLiteral("%1 %2").arg(
+            QString::fromLatin1(widget->metaObject()->className()), widget->objectName());
+    return nullptr;
+}
+
+class ShowWatch final : public QObject {
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::Show)
+            mainWindowShown = true;
+        return false;
+    }
+};
+
 }  // namespace
 
 class TestAccessibility : public QObject {
@@ -41,6 +68,7 @@ private Q_SLOTS:
     void announcementsShowAsNotifications();
 #endif
     void roleHoldsForAnInterfaceMadeBefore();
+    void nothingIsToldBeforeTheMainWindowShows();
 };
 
 void TestAccessibility::initTestCase()
@@ -227,6 +255,36 @@ void TestAccessibility::roleHoldsForAnInterfaceMadeBefore()
     QCOMPARE(asked->child(1)->object(), lower);
     QCOMPARE(asked->child(1)->role(), QAccessible::StaticText);
     QCOMPARE(asked->child(0)->parent(), asked);
+}
+
+void TestAccessibility::nothingIsToldBeforeTheMainWindowShows()
+{
+    // Qt starts its screen reader bridge, which waits for the session bus,
+    // at the first accessibility event: none may come from the making of
+    // the windows or from the main window's controls before it is shown.
+    askedBeforeShowing.clear();
+    mainWindowShown = false;
+    QAccessible::installFactory(&RecordAsk);
+    const auto removeFactory = qScopeGuard([]() { QAccessible::removeFactory(&RecordAsk); });
+    FakeCounter counter;
+    Program windows(counter, counter);
+    ShowWatch watch;
+    windows.main.installEventFilter(&watch);
+    windows.ShowMain();
+    QVERIFY(QTest::qWaitForWindowExposed(&windows.main));
+    QCOMPARE(askedBeforeShowing, QStringList());
+
+    // Shown, the window is whole to a reader: its controls, what they say,
+    // and the info box with its labels.
+    QAccessibleInterface* window = QAccessible::queryAccessibleInterface(&windows.main);
+    QVERIFY(FindChild(window, QAccessible::Button, QStringLiteral("Start")));
+    QVERIFY(window->text(QAccessible::Description).startsWith(QStringLiteral("Stoppuhr")));
+    QCOMPARE(QAccessible::queryAccessibleInterface(Control<TPanel>(windows.main, "TimePanel"))
+                 ->text(QAccessible::Description),
+        QStringLiteral("Gemessene Zeit"));
+    QAccessibleInterface* stop = QAccessible::queryAccessibleInterface(Control<TOutButton>(windows.main, "Stop"));
+    QVERIFY(stop->state().disabled);
+    QVERIFY(Control<QWidget>(windows.Info(), "Label5"));
 }
 
 QTEST_MAIN(TestAccessibility)

@@ -290,9 +290,9 @@ void TestTMainForm::doubleClickOnInfoOkStaysInTheBox()
     TMainForm& main = program_->main;
     mouse::Click(Control<TOutButton>(main, "Start"));
     const int lines = program_->protocol.Model().rowCount();
-    WhenModal([this](QWidget*) { mouse::Click(Control<TOutButton>(program_->info, "OutButton1")); });
+    WhenModal([this](QWidget*) { mouse::Click(Control<TOutButton>(program_->Info(), "OutButton1")); });
     Control<QAction>(main, "N3")->trigger();
-    QVERIFY(!program_->info.isVisible());
+    QVERIFY(!program_->Info().isVisible());
     const QPoint at = Control<TOutButton>(main, "Reset")->rect().center();
     mouse::DoubleClickPress(Control<TOutButton>(main, "Reset"), at);
     mouse::Release(Control<TOutButton>(main, "Reset"), at);
@@ -307,7 +307,7 @@ void TestTMainForm::tripleClickOnInfoOkLeavesTheWatchRunning()
     TMainForm& main = program_->main;
     mouse::Click(Control<TOutButton>(main, "Start"));
     const int lines = program_->protocol.Model().rowCount();
-    auto* ok = Control<TOutButton>(program_->info, "OutButton1");
+    auto* ok = Control<TOutButton>(program_->Info(), "OutButton1");
     const QPoint at = ok->rect().center();
     WhenModal([ok, at](QWidget*) {
         mouse::Move(ok, at);
@@ -315,7 +315,7 @@ void TestTMainForm::tripleClickOnInfoOkLeavesTheWatchRunning()
         mouse::Release(ok, at, Qt::LeftButton, 50'060);
     });
     Control<QAction>(main, "N3")->trigger();
-    QVERIFY(!program_->info.isVisible());
+    QVERIFY(!program_->Info().isVisible());
     auto* reset = Control<TOutButton>(main, "Reset");
     mouse::Move(reset, at);
     mouse::DoubleClickPress(reset, at, Qt::LeftButton, 50'150);
@@ -448,7 +448,7 @@ void TestTMainForm::infoMenuShowsBoxModally()
     mouse::Click(Control<TOutButton>(main, "Start"));
     bool wasModal = false;
     WhenModal([this, &wasModal](QWidget* modal) {
-        wasModal = modal == &program_->info;
+        wasModal = modal == &program_->Info();
         // The stopwatch keeps running behind the modal box.
         QVERIFY(Control<QTimer>(program_->main, "Timer1")->isActive());
         // The main window's close button, which a compositor may pass on
@@ -456,12 +456,12 @@ void TestTMainForm::infoMenuShowsBoxModally()
         QCloseEvent close;
         QCoreApplication::sendEvent(&program_->main, &close);
         QVERIFY(!close.isAccepted());
-        QVERIFY(program_->info.isVisible());
-        mouse::Click(Control<TOutButton>(program_->info, "OutButton1"));
+        QVERIFY(program_->Info().isVisible());
+        mouse::Click(Control<TOutButton>(program_->Info(), "OutButton1"));
     });
     Control<QAction>(main, "N3")->trigger();
     QVERIFY(wasModal);
-    QVERIFY(!program_->info.isVisible());
+    QVERIFY(!program_->Info().isVisible());
 }
 
 void TestTMainForm::secondAutoStartKeepsCountdownPhase()

@@ -6,17 +6,30 @@ ProgramWindows::ProgramWindows(
     zeitquell::CounterSource& counter, zeitquell::EventClock& eventClock, ProtocolSaving::Saver saver)
     : main(counter, eventClock)
     , protocol(nullptr, std::move(saver))
-    // The box belongs to the window it blocks: a compositor keeps it above
-    // that window, not wherever it likes.
-    , info(counter, &main)
+    , counter_(counter)
 {
     // Direct: each line is in the store before the next one is written.
     QObject::connect(&main, &TMainForm::ProtocolEntryWritten, &protocol, &TProtForm::AppendEntry, Qt::DirectConnection);
     QObject::connect(&main, &TMainForm::ProtocolRequested, &protocol, &TProtForm::ShowOrRaise);
-    QObject::connect(&main, &TMainForm::InfoRequested, &info, &TInfoBox::exec);
+    QObject::connect(&main, &TMainForm::InfoRequested, &main, [this]() { Info().exec(); });
     // No quit loses a save: not one on its way, nor a dialog with a name typed.
     QObject::connect(&main, &TMainForm::Closing, &protocol, &TProtForm::HoldClose, Qt::DirectConnection);
     QObject::connect(&protocol, &TProtForm::HeldCloseMayGoOn, &main, &QWidget::close);
     // The same picture, decoded once.
     protocol.setWindowIcon(main.windowIcon());
+}
+
+void ProgramWindows::ShowMain()
+{
+    main.show();
+    Info();
+}
+
+TInfoBox& ProgramWindows::Info()
+{
+    // The box belongs to the window it blocks: a compositor keeps it above
+    // that window, not wherever it likes.
+    if (!info_)
+        info_ = std::make_unique<TInfoBox>(counter_, &main);
+    return *info_;
 }

@@ -4,6 +4,8 @@
 #include "ui/List/TProtForm.h"
 #include "ui/main_window/TMainForm.h"
 
+#include <memory>
+
 namespace zeitquell {
 class CounterSource;
 class EventClock;
@@ -15,13 +17,25 @@ class EventClock;
 // three: the main window's signals reach the other two, a close of the main
 // window waits for the protocol window's save, and the protocol window
 // carries the main window's icon. They live as long as this does.
-struct ProgramWindows {
+class ProgramWindows {
+public:
     // saver: how the protocol window saves, SaveProtocol unless given.
     ProgramWindows(
         zeitquell::CounterSource& counter, zeitquell::EventClock& eventClock, ProtocolSaving::Saver saver = {});
 
+    // Shows the main window, then makes the info box: each of the box's
+    // labels tells screen readers its text as it is made, and Qt's first
+    // such word starts its screen reader bridge, which takes a few
+    // milliseconds that the main window need not wait for.
+    void ShowMain();
+    // The info box; made here if ShowMain has not made it yet.
+    TInfoBox& Info();
+
     // Declared in the order they are made.
     TMainForm main;
     TProtForm protocol;
-    TInfoBox info;
+
+private:
+    zeitquell::CounterSource& counter_;
+    std::unique_ptr<TInfoBox> info_;
 };

@@ -246,5 +246,11 @@ void TOutButton::changeEvent(QEvent* event)
 {
     if (event->type() == QEvent::EnabledChange || event->type() == QEvent::FontChange)
         update();
+    // Screen readers hear of a change of state only where they can see the
+    // button; a hidden one is read as it is when it shows. Telling them
+    // would start Qt's screen reader bridge, which a window that is being
+    // made would wait for before it can show.
+    if (event->type() == QEvent::EnabledChange && !isVisible())
+        return;
     QWidget::changeEvent(event);
 }

@@ -66,9 +66,6 @@ TMainForm::TMainForm(zeitquell::CounterSource& counter, zeitquell::EventClock& e
     setFont(zeitquell::look::SansFont(11));
     setFixedSize(427, 363);
     setWindowFlag(Qt::WindowMaximizeButtonHint, false);
-    // Said when the window gets the focus: what it is, and the way to its
-    // buttons, which take no focus.
-    DescribeWindow(*this, QStringLiteral("Stoppuhr; ihre Knöpfe drücken Sie in der Übersicht des Bildschirmlesers."));
 
     // Pictures and bevels first: the panels and buttons lie above them.
     Background = Designed(new TImage(zeitquell::pictures::Texture(), this), "Background");
@@ -86,7 +83,6 @@ TMainForm::TMainForm(zeitquell::CounterSource& counter, zeitquell::EventClock& e
     // A clock: read out when the watch starts, stops, splits or resets, not a
     // hundred times a second; a reader that asks gets the running time.
     SetAccessibleRole(*TimePanel, QAccessible::Clock);
-    TimePanel->setAccessibleDescription(QStringLiteral("Gemessene Zeit"));
     Start = Designed(MakeButton(QStringLiteral("Start"), QRect(90, 164, 246, 26), this), "Start");
     Reset = Designed(MakeButton(QStringLiteral("Reset"), QRect(90, 298, 246, 26), this), "Reset");
     Shot = Designed(MakeButton(QStringLiteral("Zwischenzeit"), QRect(90, 258, 246, 26), this), "Shot");
@@ -97,7 +93,6 @@ TMainForm::TMainForm(zeitquell::CounterSource& counter, zeitquell::EventClock& e
         "ShotPanel");
     // Splits and the countdown are read out; the running time is there to query.
     ShotPanel->SetAnnounceChanges(true);
-    ShotPanel->setAccessibleDescription(QStringLiteral("Zwischenzeit und Countdown"));
     Autorun = Designed(MakeButton(QStringLiteral("Auto-Start"), QRect(90, 196, 246, 26), this), "Autorun");
 
     Timer1 = Designed(new QTimer(this), "Timer1");
@@ -289,6 +284,36 @@ bool TMainForm::eventFilter(QObject* watched, QEvent* event)
         break;
     }
     return QWidget::eventFilter(watched, event);
+}
+
+void TMainForm::setVisible(bool visible)
+{
+    if (!visible || shownBefore_) {
+        QWidget::setVisible(visible);
+        return;
+    }
+    shownBefore_ = true;
+    // Qt starts its screen reader bridge at the first accessibility event,
+    // and the bridge connects to the session bus (without one, it starts
+    // one) and asks it a question before it returns: 3 to 7 ms. Showing a
+    // child is such an event, and Qt shows a window's children before it
+    // maps the window. Shown just after the map, they are in the window's
+    // first paint all the same, and the window is on the screen sooner.
+    QList<QWidget*> children;
+    for (QWidget* child : findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+        if (!child->isWindow() && child->isVisibleTo(this)) {
+            children << child;
+            child->hide();
+        }
+    }
+    QWidget::setVisible(true);
+    for (QWidget* child : children)
+        child->show();
+    // Said when the window gets the focus: what it is, and the way to its
+    // buttons, which take no focus.
+    DescribeWindow(*this, QStringLiteral("Stoppuhr; ihre Knöpfe drücken Sie in der Übersicht des Bildschirmlesers."));
+    TimePanel->setAccessibleDescription(QStringLiteral("Gemessene Zeit"));
+    ShotPanel->setAccessibleDescription(QStringLiteral("Zwischenzeit und Countdown"));
 }
 
 void TMainForm::showEvent(QShowEvent* event)

@@ -40,6 +40,10 @@ public:
     const zeitquell::PressClock& Presses() const { return pressClock_; }
     const zeitquell::StopwatchLogic& Logic() const { return logic_; }
 
+    // The first showing maps the window before it shows its controls and
+    // tells screen readers what they are.
+    void setVisible(bool visible) override;
+
 Q_SIGNALS:
     // Each entry the stopwatch writes, in order, as it writes it: an entry
     // must be in the protocol before the next one and before any save, so
@@ -109,6 +113,7 @@ private:
     // by serverClock_ where it can, else learnt from every input event.
     zeitquell::PressClock pressClock_;
     bool serverClockAsked_ = false;
+    bool shownBefore_ = false;
     zeitquell::PerformanceClock clock_;
     zeitquell::StopwatchLogic logic_;
     bool clockAvailable_ = false;
