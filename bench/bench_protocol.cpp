@@ -302,10 +302,10 @@ void CopyMillionEntriesForASave(benchmark::State& state)
 }
 BENCHMARK(CopyMillionEntriesForASave)->Unit(benchmark::kMicrosecond);
 
-// A million entries saved as text (0) or as a table (1).
+// A million entries saved as each type, by its place among the types (0: text, 1: table).
 void SaveMillionEntries(benchmark::State& state)
 {
-    const auto type = state.range(0) == 0 ? zeitquell::ProtocolFileType::Text : zeitquell::ProtocolFileType::Table;
+    const zeitquell::ProtocolFileType& type = zeitquell::ProtocolFileTypes()[std::size_t(state.range(0))];
     TProtForm form;
     Fill(form, kMillion);
     QTemporaryDir dir;

@@ -1,8 +1,6 @@
 #include "ProtocolFile.h"
 
 #include "ProtocolEntries.h"
-#include "ProtocolTable.h"
-#include "ProtocolText.h"
 #include "SaveFailureText.h"
 
 #include <cerrno>
@@ -20,9 +18,9 @@ constexpr std::size_t kLongestEntryReserve = 256;
 // The file's bytes, a piece at a time, from the first entry on.
 class FileBytesOf {
 public:
-    FileBytesOf(const ProtocolEntries& entries, ProtocolFileType type)
+    FileBytesOf(const ProtocolEntries& entries, const ProtocolFileType& type)
         : entries_(entries)
-        , type_(type)
+        , writer_(type.makeWriter())
     {
     }
 
@@ -30,35 +28,25 @@ public:
     // every entry is out.
     bool Next(std::string& out, std::size_t maxBytes)
     {
-        if (type_ == ProtocolFileType::Table && !headerWritten_) {
-            out += ProtocolTableRows::kHeader;
-            headerWritten_ = true;
+        if (!begun_) {
+            writer_->AppendBeginning(out);
+            begun_ = true;
         }
-        for (; next_ < entries_.Size() && out.size() < maxBytes; ++next_) {
-            const ProtocolEntry& entry = entries_[next_];
-            if (type_ == ProtocolFileType::Table) {
-                rows_.AppendRow(out, entry);
-                continue;
-            }
-            for (std::size_t part = 0; part < LinesOf(entry); ++part) {
-                AppendLine(out, entry, part);
-                out += "\r\n";
-            }
-        }
+        for (; next_ < entries_.Size() && out.size() < maxBytes; ++next_)
+            writer_->AppendRows(out, entries_, next_);
         return next_ < entries_.Size();
     }
 
 private:
     const ProtocolEntries& entries_;
-    const ProtocolFileType type_;
+    const std::unique_ptr<ProtocolRowWriter> writer_;
     std::size_t next_ = 0;
-    bool headerWritten_ = false;
-    ProtocolTableRows rows_;
+    bool begun_ = false;
 };
 
 }  // namespace
 
-std::uint64_t FileBytes(const ProtocolEntries& entries, ProtocolFileType type)
+std::uint64_t FileBytes(const ProtocolEntries& entries, const ProtocolFileType& type)
 {
     FileBytesOf bytes(entries, type);
     std::string piece;
@@ -71,7 +59,7 @@ std::uint64_t FileBytes(const ProtocolEntries& entries, ProtocolFileType type)
     return total;
 }
 
-bool WriteProtocol(const ProtocolEntries& entries, ProtocolFileType type, int fd, SaveProgress* progress)
+bool WriteProtocol(const ProtocolEntries& entries, const ProtocolFileType& type, int fd, SaveProgress* progress)
 {
     if (progress)
         progress->written.store(0, std::memory_order_relaxed);
@@ -94,13 +82,13 @@ bool WriteProtocol(const ProtocolEntries& entries, ProtocolFileType type, int fd
 }
 
 ProtocolSave SaveProtocol(
-    const ProtocolEntries& entries, ProtocolFileType type, const std::string& path, SaveProgress* progress)
+    const ProtocolEntries& entries, const ProtocolFileType& type, const std::string& path, SaveProgress* progress)
 {
     const std::uint64_t size = FileBytes(entries, type);
     if (progress)
         progress->total.store(size, std::memory_order_relaxed);
     const WriteOutcome outcome = WriteFileSafely(
-        path, size, [&entries, type, progress](int fd) { return WriteProtocol(entries, type, fd, progress); });
+        path, size, [&entries, &type, progress](int fd) { return WriteProtocol(entries, type, fd, progress); });
     if (outcome.Succeeded())
         return { true, {} };
     return { false, DescribeSaveFailure(outcome, path) };

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ProtocolFileTypes.h"
 #include "safefile/SafeFileWrite.h"
 
 #include <atomic>
@@ -9,10 +10,6 @@
 namespace zeitquell {
 
 class ProtocolEntries;
-
-// The two files a protocol is saved as: the text (ProtocolText, each line
-// followed by CR LF, the last one too) or the table (ProtocolTable).
-enum class ProtocolFileType { Text, Table };
 
 // How a save is going, for another thread to show; and its brake.
 struct SaveProgress {
@@ -25,11 +22,12 @@ struct SaveProgress {
 };
 
 // The size of the file the entries make.
-std::uint64_t FileBytes(const ProtocolEntries& entries, ProtocolFileType type);
+std::uint64_t FileBytes(const ProtocolEntries& entries, const ProtocolFileType& type);
 
 // Writes the file the entries make to the open file descriptor, in pieces
 // of a bounded size. False as soon as a write fails, with errno telling why.
-bool WriteProtocol(const ProtocolEntries& entries, ProtocolFileType type, int fd, SaveProgress* progress = nullptr);
+bool WriteProtocol(
+    const ProtocolEntries& entries, const ProtocolFileType& type, int fd, SaveProgress* progress = nullptr);
 
 struct ProtocolSave {
     bool saved = false;
@@ -42,7 +40,7 @@ struct ProtocolSave {
 // no other user or program can turn the save against the user. On failure
 // the old file is byte for byte as it was and nothing is left beside it;
 // so too when the save is cancelled.
-ProtocolSave SaveProtocol(
-    const ProtocolEntries& entries, ProtocolFileType type, const std::string& path, SaveProgress* progress = nullptr);
+ProtocolSave SaveProtocol(const ProtocolEntries& entries, const ProtocolFileType& type, const std::string& path,
+    SaveProgress* progress = nullptr);
 
 }  // namespace zeitquell

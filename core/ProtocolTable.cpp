@@ -1,6 +1,7 @@
 #include "ProtocolTable.h"
 
 #include "FormatHundredths.h"
+#include "Lap.h"
 
 #include <charconv>
 
@@ -29,39 +30,46 @@ void AppendTime(std::string& out, std::uint32_t hundredths)
     AppendSeconds(out, hundredths);
 }
 
+class TableWriter final : public ProtocolRowWriter {
+public:
+    void AppendBeginning(std::string& out) override { out += "Ereignis;Nr.;Zeit;Sekunden;Rundenzeit\r\n"; }
+
+    void AppendRows(std::string& out, const ProtocolEntries& entries, std::size_t index) override
+    {
+        const ProtocolEntry& entry = entries[index];
+        switch (entry.kind) {
+        case ProtocolEntry::Kind::Start:
+            out += "Start;;;;";
+            break;
+        case ProtocolEntry::Kind::Stop:
+            out += "Stop;;";
+            AppendTime(out, entry.hundredths);
+            out += ';';
+            break;
+        case ProtocolEntry::Kind::Split:
+            out += "Zwischenzeit;";
+            AppendNumber(out, entry.number);
+            out += ';';
+            AppendTime(out, entry.hundredths);
+            out += ';';
+            AppendSeconds(out, LapOf(entries, index));
+            break;
+        case ProtocolEntry::Kind::Reset:
+            out += "Reset;;;;";
+            break;
+        case ProtocolEntry::Kind::AutoStart:
+            out += "Autostart;;;;";
+            break;
+        }
+        out += "\r\n";
+    }
+};
+
 }  // namespace
 
-void ProtocolTableRows::AppendRow(std::string& out, const ProtocolEntry& entry)
+std::unique_ptr<ProtocolRowWriter> MakeTableWriter()
 {
-    switch (entry.kind) {
-    case ProtocolEntry::Kind::Start:
-        out += "Start;;;;";
-        break;
-    case ProtocolEntry::Kind::Stop:
-        out += "Stop;;";
-        AppendTime(out, entry.hundredths);
-        out += ';';
-        break;
-    case ProtocolEntry::Kind::Split:
-        out += "Zwischenzeit;";
-        AppendNumber(out, entry.number);
-        out += ';';
-        AppendTime(out, entry.hundredths);
-        out += ';';
-        // A split taken again while paused is 0 after the one before; a
-        // time below the last split's cannot come in one run.
-        AppendSeconds(out, entry.hundredths >= lastSplit_ ? entry.hundredths - lastSplit_ : 0);
-        lastSplit_ = entry.hundredths;
-        break;
-    case ProtocolEntry::Kind::Reset:
-        out += "Reset;;;;";
-        lastSplit_ = 0;
-        break;
-    case ProtocolEntry::Kind::AutoStart:
-        out += "Autostart;;;;";
-        break;
-    }
-    out += "\r\n";
+    return std::make_unique<TableWriter>();
 }
 
 }  // namespace zeitquell

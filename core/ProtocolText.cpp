@@ -37,6 +37,27 @@ void AppendLine(std::string& out, const ProtocolEntry& entry, std::size_t part)
     }
 }
 
+namespace {
+
+class TextWriter final : public ProtocolRowWriter {
+public:
+    void AppendRows(std::string& out, const ProtocolEntries& entries, std::size_t index) override
+    {
+        const ProtocolEntry& entry = entries[index];
+        for (std::size_t part = 0; part < LinesOf(entry); ++part) {
+            AppendLine(out, entry, part);
+            out += "\r\n";
+        }
+    }
+};
+
+}  // namespace
+
+std::unique_ptr<ProtocolRowWriter> MakeTextWriter()
+{
+    return std::make_unique<TextWriter>();
+}
+
 std::string LineOf(const ProtocolEntry& entry, std::size_t part)
 {
     std::string line;

@@ -2,10 +2,12 @@
 
 #include "ProtocolEntries.h"
 #include "ProtocolEntry.h"
+#include "ProtocolFileTypes.h"
 
 #include <atomic>
 #include <cstddef>
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -35,6 +37,9 @@ constexpr std::size_t LinesOf(const ProtocolEntry& entry)
 // an end of line.
 void AppendLine(std::string& out, const ProtocolEntry& entry, std::size_t part = 0);
 std::string LineOf(const ProtocolEntry& entry, std::size_t part = 0);
+
+// The text file: the lines, each followed by CR LF, the last one too.
+std::unique_ptr<ProtocolRowWriter> MakeTextWriter();
 
 // A run of lines of the protocol as its window shows them: `lines` lines
 // from line `part` of entry `entry` on.

@@ -9,6 +9,7 @@
 #include "WriteHooks.h"
 #include "core/ProtocolEntries.h"
 #include "core/ProtocolFile.h"
+#include "core/ProtocolFileTypes.h"
 #include "core/SaveFailureText.h"
 
 #include <QDir>
@@ -22,6 +23,7 @@
 #include <QTemporaryFile>
 #include <QTest>
 
+#include <cctype>
 #include <cerrno>
 #include <condition_variable>
 #include <csignal>
@@ -46,7 +48,6 @@
 #include <unistd.h>
 
 Q_DECLARE_METATYPE(std::vector<zeitquell::ProtocolEntry>)
-Q_DECLARE_METATYPE(zeitquell::ProtocolFileType)
 
 namespace {
 
@@ -78,8 +79,7 @@ zeitquell::ProtocolEntries LongProtocol()
     return entries;
 }
 
-constexpr auto kText = zeitquell::ProtocolFileType::Text;
-constexpr auto kTable = zeitquell::ProtocolFileType::Table;
+const zeitquell::ProtocolFileType& kText = zeitquell::DefaultFileType();
 
 QByteArray Encoded(const QString& path)
 {
@@ -853,6 +853,7 @@ class TestProtocolFile : public QObject {
 private Q_SLOTS:
     void initTestCase();
     void cleanup();
+    void everyTypeIsFoundByItsEnding();
     void writesTheFileOfEachType_data();
     void writesTheFileOfEachType();
     void writeCutShortStops_data();
@@ -896,23 +897,40 @@ void TestProtocolFile::cleanup()
     QCOMPARE(QDir(state_.filePath(QStringLiteral("zeitquell"))).entryList(QDir::Files | QDir::Hidden), QStringList());
 }
 
+void TestProtocolFile::everyTypeIsFoundByItsEnding()
+{
+    // A typed name's ending picks its type, in any case; each ending names one type.
+    for (const zeitquell::ProtocolFileType& type : zeitquell::ProtocolFileTypes()) {
+        QVERIFY(!type.name.empty());
+        QCOMPARE(zeitquell::FileTypeBySuffix(type.suffix), &type);
+        std::string upper(type.suffix);
+        for (char& c : upper)
+            c = char(std::toupper(static_cast<unsigned char>(c)));
+        QCOMPARE(zeitquell::FileTypeBySuffix(upper), &type);
+    }
+    QCOMPARE(&zeitquell::ProtocolFileTypes().front(), &zeitquell::DefaultFileType());
+    QCOMPARE(zeitquell::FileTypeBySuffix("dat"), nullptr);
+    QCOMPARE(zeitquell::FileTypeBySuffix(""), nullptr);
+}
+
 void TestProtocolFile::writesTheFileOfEachType_data()
 {
     using Entry = zeitquell::ProtocolEntry;
     QTest::addColumn<std::vector<Entry>>("entries");
-    QTest::addColumn<zeitquell::ProtocolFileType>("type");
+    // The type by the ending of its files.
+    QTest::addColumn<QByteArray>("type");
     QTest::addColumn<QByteArray>("bytes");
 
-    QTest::addRow("text") << kSessionEntries << kText << kSessionBytes;
-    QTest::addRow("empty text") << std::vector<Entry>() << kText << QByteArray();
-    QTest::addRow("empty table") << std::vector<Entry>() << kTable
+    QTest::addRow("text") << kSessionEntries << QByteArray("txt") << kSessionBytes;
+    QTest::addRow("empty text") << std::vector<Entry>() << QByteArray("txt") << QByteArray();
+    QTest::addRow("empty table") << std::vector<Entry>() << QByteArray("csv")
                                  << QByteArray("Ereignis;Nr.;Zeit;Sekunden;Rundenzeit\r\n");
     // Laps run on through a pause, a split taken while paused is one, and
     // a Reset begins the next run at 0.
     const std::vector<Entry> twoRuns { Entry::Start(), Entry::Split(327, 1), Entry::Split(1000, 2), Entry::Stop(1250),
         Entry::Split(1250, 3), Entry::Split(1250, 4), Entry::Start(), Entry::Split(2000, 5), Entry::Stop(2100),
         Entry::Reset(), Entry::AutoStart(), Entry::Start(), Entry::Split(450, 1), Entry::Split(360005, 2) };
-    QTest::addRow("table of two runs") << twoRuns << kTable
+    QTest::addRow("table of two runs") << twoRuns << QByteArray("csv")
                                        << QByteArray("Ereignis;Nr.;Zeit;Sekunden;Rundenzeit\r\n"
                                                      "Start;;;;\r\n"
                                                      "Zwischenzeit;1;00:00:03,27;3,27;3,27\r\n"
@@ -928,7 +946,7 @@ void TestProtocolFile::writesTheFileOfEachType_data()
                                                      "Start;;;;\r\n"
                                                      "Zwischenzeit;1;00:00:04,50;4,50;4,50\r\n"
                                                      "Zwischenzeit;2;01:00:00,05;3600,05;3595,55\r\n");
-    QTest::addRow("text of two runs") << twoRuns << kText
+    QTest::addRow("text of two runs") << twoRuns << QByteArray("txt")
                                       << QByteArray(
                                              "--- Start ---\r\n00:00:03,27 (Zw.Z. 1)\r\n00:00:10,00 (Zw.Z. 2)\r\n"
                                              "00:00:12,50 (Stop)\r\n00:00:12,50 (Zw.Z. 3)\r\n00:00:12,50 (Zw.Z. 4)\r\n"
@@ -936,10 +954,10 @@ void TestProtocolFile::writesTheFileOfEachType_data()
                                              "--- Reset ---\r\n\r\nAutostart-Sequenz eingeleitet\r\n--- Start ---\r\n"
                                              "00:00:04,50 (Zw.Z. 1)\r\n01:00:00,05 (Zw.Z. 2)\r\n");
     const Entry longest = Entry::Split(0xFFFFFFFFu, UINT64_MAX);
-    QTest::addRow("the widest split, text")
-        << std::vector<Entry> { longest } << kText << QByteArray("11930:27:52,95 (Zw.Z. 18446744073709551615)\r\n");
+    QTest::addRow("the widest split, text") << std::vector<Entry> { longest } << QByteArray("txt")
+                                            << QByteArray("11930:27:52,95 (Zw.Z. 18446744073709551615)\r\n");
     QTest::addRow("the widest split, table")
-        << std::vector<Entry> { longest } << kTable
+        << std::vector<Entry> { longest } << QByteArray("csv")
         << QByteArray("Ereignis;Nr.;Zeit;Sekunden;Rundenzeit\r\n"
                       "Zwischenzeit;18446744073709551615;11930:27:52,95;42949672,95;42949672,95\r\n");
 }
@@ -947,8 +965,10 @@ void TestProtocolFile::writesTheFileOfEachType_data()
 void TestProtocolFile::writesTheFileOfEachType()
 {
     QFETCH(std::vector<zeitquell::ProtocolEntry>, entries);
-    QFETCH(zeitquell::ProtocolFileType, type);
+    QFETCH(QByteArray, type);
     QFETCH(QByteArray, bytes);
+    const zeitquell::ProtocolFileType* named = zeitquell::FileTypeBySuffix(type.toStdString());
+    QVERIFY(named);
     zeitquell::ProtocolEntries protocol;
     for (const zeitquell::ProtocolEntry& entry : entries)
         protocol.Append(entry);
@@ -957,10 +977,10 @@ void TestProtocolFile::writesTheFileOfEachType()
     const QString path = scratch.filePath(QStringLiteral("written"));
     const int fd = open(Encoded(path).constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
     QVERIFY(fd >= 0);
-    QVERIFY(zeitquell::WriteProtocol(protocol, type, fd));
+    QVERIFY(zeitquell::WriteProtocol(protocol, *named, fd));
     close(fd);
     QCOMPARE(ReadAll(path), bytes);
-    QCOMPARE(zeitquell::FileBytes(protocol, type), std::uint64_t(bytes.size()));
+    QCOMPARE(zeitquell::FileBytes(protocol, *named), std::uint64_t(bytes.size()));
 }
 
 void TestProtocolFile::writeCutShortStops_data()

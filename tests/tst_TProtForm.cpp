@@ -5,6 +5,7 @@
 #include "Saving.h"
 #include "controls/TOutButton/TOutButton.h"
 #include "controls/UniformList/UniformListView.h"
+#include "core/ProtocolFileTypes.h"
 #include "ui/List/ProtocolModel.h"
 #include "ui/List/TProtForm.h"
 
@@ -313,7 +314,7 @@ void TestTProtForm::saveRunsOffTheEventLoopShowingItsProgress()
     auto* save = Control<TOutButton>(form, "Save");
     auto* del = Control<TOutButton>(form, "Delete");
 
-    const auto bytes = zeitquell::FileBytes(form.Model().Entries(), zeitquell::ProtocolFileType::Text);
+    const auto bytes = zeitquell::FileBytes(form.Model().Entries(), zeitquell::DefaultFileType());
     form.StartSave(path);
     QTRY_VERIFY(slowDisk.Started());
     // The event loop goes on: lines come in, and the window says what it is doing.
@@ -595,46 +596,60 @@ void TestTProtForm::listMovesAndScrollsByRows()
 
 void TestTProtForm::savesAsTheNamedOrChosenType_data()
 {
+    // Types by the endings of their files.
     QTest::addColumn<QString>("typed");
-    QTest::addColumn<bool>("tableChosen");
+    QTest::addColumn<QByteArray>("chosen");
     QTest::addColumn<QString>("written");
-    QTest::addColumn<bool>("table");
+    QTest::addColumn<QByteArray>("savedAs");
 
-    QTest::addRow("a .csv name with text chosen") << "lauf.csv" << false << "lauf.csv" << true;
-    QTest::addRow("a .txt name with the table chosen") << "lauf.txt" << true << "lauf.txt" << false;
-    QTest::addRow("a bare name with the table chosen") << "lauf" << true << "lauf.csv" << true;
-    QTest::addRow("a bare name with text chosen") << "lauf" << false << "lauf.txt" << false;
-    QTest::addRow("another ending with the table chosen") << "lauf.dat" << true << "lauf.dat" << true;
-    QTest::addRow("a .CSV name") << "LAUF.CSV" << false << "LAUF.CSV" << true;
+    QTest::addRow("a .csv name with text chosen") << "lauf.csv" << QByteArray("txt") << "lauf.csv" << QByteArray("csv");
+    QTest::addRow("a .txt name with the table chosen")
+        << "lauf.txt" << QByteArray("csv") << "lauf.txt" << QByteArray("txt");
+    QTest::addRow("another ending with the table chosen")
+        << "lauf.dat" << QByteArray("csv") << "lauf.dat" << QByteArray("csv");
+    QTest::addRow("a .CSV name") << "LAUF.CSV" << QByteArray("txt") << "LAUF.CSV" << QByteArray("csv");
+    // Every type the dialog offers, chosen, gives a bare name its ending.
+    for (const zeitquell::ProtocolFileType& type : zeitquell::ProtocolFileTypes()) {
+        const QByteArray suffix(type.suffix.data(), qsizetype(type.suffix.size()));
+        QTest::addRow("a bare name with %s chosen", suffix.constData())
+            << "lauf" << suffix << QStringLiteral("lauf.") + QString::fromLatin1(suffix) << suffix;
+    }
 }
 
 void TestTProtForm::savesAsTheNamedOrChosenType()
 {
     QFETCH(QString, typed);
-    QFETCH(bool, tableChosen);
+    QFETCH(QByteArray, chosen);
     QFETCH(QString, written);
-    QFETCH(bool, table);
+    QFETCH(QByteArray, savedAs);
+    const auto types = zeitquell::ProtocolFileTypes();
+    const zeitquell::ProtocolFileType* chosenType = zeitquell::FileTypeBySuffix(chosen.toStdString());
+    const zeitquell::ProtocolFileType* savedType = zeitquell::FileTypeBySuffix(savedAs.toStdString());
+    QVERIFY(chosenType && savedType);
     AppendSession();
-    WhenModal([this, typed, tableChosen](QWidget* modal) {
+    WhenModal([this, typed, chosenIndex = int(chosenType - types.data())](QWidget* modal) {
         auto* dialog = qobject_cast<QFileDialog*>(modal);
         QVERIFY(dialog);
         // Picked as a user picks it, in the dialog's list of types.
-        auto* types = dialog->findChild<QComboBox*>(QStringLiteral("fileTypeCombo"));
-        QVERIFY(types);
-        types->setCurrentIndex(tableChosen ? 1 : 0);
-        Q_EMIT types->activated(types->currentIndex());
+        auto* typeList = dialog->findChild<QComboBox*>(QStringLiteral("fileTypeCombo"));
+        QVERIFY(typeList);
+        typeList->setCurrentIndex(chosenIndex);
+        Q_EMIT typeList->activated(typeList->currentIndex());
         auto* edit = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
         edit->setText(dir_.filePath(typed));
         QTimer::singleShot(0, edit, [edit]() { QTest::keyClick(edit, Qt::Key_Return); });
     });
     mouse::Click(Control<TOutButton>(*form_, "Save"));
     QVERIFY(SaveEnds(*form_));
-    const QByteArray bytes = ReadAll(dir_.filePath(written));
-    if (table)
-        QVERIFY2(bytes.startsWith("Ereignis;Nr.;Zeit;Sekunden;Rundenzeit\r\nStart;;;;\r\n"), bytes.constData());
-    else
-        QCOMPARE(bytes, kSessionBytes);
     QCOMPARE(dir_.entryList(QDir::Files), QStringList { written });
+    // Byte for byte the file of the type it was saved as.
+    QTemporaryDir expected;
+    const QString expectedPath = expected.filePath(QStringLiteral("expected"));
+    QVERIFY(zeitquell::SaveProtocol(form_->Model().Entries(), *savedType, QFile::encodeName(expectedPath).toStdString())
+                .saved);
+    QCOMPARE(ReadAll(dir_.filePath(written)), ReadAll(expectedPath));
+    if (savedType == &zeitquell::DefaultFileType())
+        QCOMPARE(ReadAll(dir_.filePath(written)), kSessionBytes);
 }
 
 QTEST_MAIN(TestTProtForm)

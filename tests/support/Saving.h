@@ -37,7 +37,7 @@ class HeldSaver {
 public:
     ProtocolSaving::Saver Saver()
     {
-        return [this](const zeitquell::ProtocolEntries& entries, zeitquell::ProtocolFileType type,
+        return [this](const zeitquell::ProtocolEntries& entries, const zeitquell::ProtocolFileType& type,
                    const std::string& path, zeitquell::SaveProgress& progress) {
             std::unique_lock lock(mutex_);
             started_ = true;

@@ -5,8 +5,16 @@
 
 namespace {
 
-const QString kTextFilter = QStringLiteral("Textdateien (*.txt)");
-const QString kTableFilter = QStringLiteral("Tabellen für Tabellenkalkulationen (*.csv)");
+QString FromUtf8(std::string_view text)
+{
+    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+// "Textdateien (*.txt)": the type's name and the pattern of its files.
+QString FilterOf(const zeitquell::ProtocolFileType& type)
+{
+    return QStringLiteral("%1 (*.%2)").arg(FromUtf8(type.name), FromUtf8(type.suffix));
+}
 
 }  // namespace
 
@@ -16,8 +24,11 @@ ProtocolSaveDialog::ProtocolSaveDialog(QWidget* protocolWindow)
     setWindowModality(Qt::WindowModal);
     setAcceptMode(QFileDialog::AcceptSave);
     setFileMode(QFileDialog::AnyFile);
-    setNameFilters({ kTextFilter, kTableFilter });
-    setDefaultSuffix(QStringLiteral("txt"));
+    QStringList filters;
+    for (const zeitquell::ProtocolFileType& type : zeitquell::ProtocolFileTypes())
+        filters << FilterOf(type);
+    setNameFilters(filters);
+    setDefaultSuffix(FromUtf8(zeitquell::DefaultFileType().suffix));
     setOption(QFileDialog::DontUseNativeDialog);
     // Asked here instead, see ConfirmReplace.
     setOption(QFileDialog::DontConfirmOverwrite);
@@ -26,7 +37,7 @@ ProtocolSaveDialog::ProtocolSaveDialog(QWidget* protocolWindow)
 void ProtocolSaveDialog::accept()
 {
     // A bare name gets the ending of the chosen type.
-    setDefaultSuffix(selectedNameFilter() == kTableFilter ? QStringLiteral("csv") : QStringLiteral("txt"));
+    setDefaultSuffix(FromUtf8(ChosenType().suffix));
     const QStringList chosen = selectedFiles();
     const QFileInfo target(chosen.value(0));
     // A folder's name opens the folder, as in Qt's own dialog.
@@ -35,15 +46,21 @@ void ProtocolSaveDialog::accept()
     QFileDialog::accept();
 }
 
-zeitquell::ProtocolFileType ProtocolSaveDialog::TypeOf(const QString& fileName) const
+const zeitquell::ProtocolFileType& ProtocolSaveDialog::TypeOf(const QString& fileName) const
 {
-    const QString ending = QFileInfo(fileName).suffix();
-    if (ending.compare(QStringLiteral("csv"), Qt::CaseInsensitive) == 0)
-        return zeitquell::ProtocolFileType::Table;
-    if (ending.compare(QStringLiteral("txt"), Qt::CaseInsensitive) == 0)
-        return zeitquell::ProtocolFileType::Text;
-    return selectedNameFilter() == kTableFilter ? zeitquell::ProtocolFileType::Table
-                                                : zeitquell::ProtocolFileType::Text;
+    const QByteArray ending = QFileInfo(fileName).suffix().toUtf8();
+    if (const zeitquell::ProtocolFileType* named
+        = zeitquell::FileTypeBySuffix(std::string_view(ending.constData(), std::size_t(ending.size()))))
+        return *named;
+    return ChosenType();
+}
+
+const zeitquell::ProtocolFileType& ProtocolSaveDialog::ChosenType() const
+{
+    const auto types = zeitquell::ProtocolFileTypes();
+    const qsizetype chosen = nameFilters().indexOf(selectedNameFilter());
+    return chosen >= 0 && std::size_t(chosen) < types.size() ? types[std::size_t(chosen)]
+                                                             : zeitquell::DefaultFileType();
 }
 
 bool ProtocolSaveDialog::ConfirmReplace(const QString& fileName)

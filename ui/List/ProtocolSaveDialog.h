@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/ProtocolFile.h"
+#include "core/ProtocolFileTypes.h"
 
 #include <QFileDialog>
 
@@ -9,8 +9,8 @@
 // same in tests. It is modal to the protocol window only, and so is its
 // question before a file is replaced: the stopwatch goes on taking presses
 // while the user picks a name, and the save writes what the protocol holds
-// when the name is accepted. It offers the text file (the default) and a
-// table for spreadsheets.
+// when the name is accepted. It offers every type of file the protocol is
+// saved as (zeitquell::ProtocolFileTypes), the text file first.
 class ProtocolSaveDialog final : public QFileDialog {
     Q_OBJECT
 
@@ -19,11 +19,13 @@ public:
 
     void accept() override;
 
-    // What a chosen file is saved as: a name ending in .csv is a table, one
-    // in .txt a text; any other by the type chosen in the dialog.
-    zeitquell::ProtocolFileType TypeOf(const QString& fileName) const;
+    // What a chosen file is saved as: the type its name's ending names
+    // (.csv a table, .txt a text), any other ending the type chosen.
+    const zeitquell::ProtocolFileType& TypeOf(const QString& fileName) const;
 
 private:
+    // The type chosen in the dialog's list of types.
+    const zeitquell::ProtocolFileType& ChosenType() const;
     // Qt's own question would block every window of the program.
     bool ConfirmReplace(const QString& fileName);
 };

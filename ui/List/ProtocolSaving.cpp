@@ -19,7 +19,7 @@ ProtocolSaving::ProtocolSaving(Saver saver, QObject* parent)
     , saver_(std::move(saver))
 {
     if (!saver_) {
-        saver_ = [](const zeitquell::ProtocolEntries& entries, zeitquell::ProtocolFileType type,
+        saver_ = [](const zeitquell::ProtocolEntries& entries, const zeitquell::ProtocolFileType& type,
                      const std::string& path, zeitquell::SaveProgress& progress) {
             return zeitquell::SaveProtocol(entries, type, path, &progress);
         };
@@ -39,7 +39,7 @@ bool ProtocolSaving::WaitForThread(std::chrono::milliseconds longest)
 }
 
 bool ProtocolSaving::Start(
-    zeitquell::ProtocolEntries entries, zeitquell::ProtocolFileType type, const QString& fileName)
+    zeitquell::ProtocolEntries entries, const zeitquell::ProtocolFileType& type, const QString& fileName)
 {
     if (running_)
         return false;
@@ -48,7 +48,7 @@ bool ProtocolSaving::Start(
         thread_.join();
     running_ = true;
     entries_ = std::move(entries);
-    type_ = type;
+    type_ = &type;
     fileName_ = fileName;
     progress_.written.store(0, std::memory_order_relaxed);
     progress_.total.store(0, std::memory_order_relaxed);
@@ -60,7 +60,7 @@ bool ProtocolSaving::Start(
     thread_ = std::thread([this, path = QFile::encodeName(fileName).toStdString()]() {
         // Behind the stopwatch's refresh and the presses when the cores are busy.
         setpriority(PRIO_PROCESS, static_cast<id_t>(gettid()), kSavingNiceness);
-        const zeitquell::ProtocolSave result = saver_(entries_, type_, path, progress_);
+        const zeitquell::ProtocolSave result = saver_(entries_, *type_, path, progress_);
         {
             const std::lock_guard lock(threadMutex_);
             threadRunning_ = false;

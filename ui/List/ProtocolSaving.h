@@ -26,7 +26,7 @@ public:
     // The save itself, as the core makes it (SaveProtocol); tells its
     // progress, and stops when cancelled. Runs on the save's own thread.
     using Saver = std::function<zeitquell::ProtocolSave(const zeitquell::ProtocolEntries& entries,
-        zeitquell::ProtocolFileType type, const std::string& path, zeitquell::SaveProgress& progress)>;
+        const zeitquell::ProtocolFileType& type, const std::string& path, zeitquell::SaveProgress& progress)>;
 
     explicit ProtocolSaving(Saver saver = {}, QObject* parent = nullptr);
     // Waits for a save on its way: its file is never left half done.
@@ -35,7 +35,7 @@ public:
     bool Running() const { return running_; }
     // Starts saving entries as fileName; false, and nothing done, while
     // another save runs.
-    bool Start(zeitquell::ProtocolEntries entries, zeitquell::ProtocolFileType type, const QString& fileName);
+    bool Start(zeitquell::ProtocolEntries entries, const zeitquell::ProtocolFileType& type, const QString& fileName);
 
     // For the program's ending, which cannot wait on the event loop. Asks
     // the save on its way to stop; it then fails, the file as it was.
@@ -57,7 +57,7 @@ private:
     Saver saver_;
     bool running_ = false;
     zeitquell::ProtocolEntries entries_;
-    zeitquell::ProtocolFileType type_ = zeitquell::ProtocolFileType::Text;
+    const zeitquell::ProtocolFileType* type_ = &zeitquell::DefaultFileType();
     QString fileName_;
     zeitquell::SaveProgress progress_;
     std::mutex threadMutex_;

@@ -244,7 +244,7 @@ void TProtForm::SetSaveStatus(const QString& text)
     saveStatusText_->setAccessibleName(text);
 }
 
-void TProtForm::StartSave(const QString& fileName, zeitquell::ProtocolFileType type)
+void TProtForm::StartSave(const QString& fileName, const zeitquell::ProtocolFileType& type)
 {
     // The entries as they are now; the ones written meanwhile belong to the next save.
     if (!saving_->Start(model_->Entries(), type, fileName))

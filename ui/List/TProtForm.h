@@ -42,7 +42,7 @@ public:
     // Starts writing the protocol as it is now to the file, as text or as a
     // table, off the event loop; SaveEnded says how it went, and a failed
     // save tells the user why. Speichern... and Löschen wait meanwhile.
-    void StartSave(const QString& fileName, zeitquell::ProtocolFileType type = zeitquell::ProtocolFileType::Text);
+    void StartSave(const QString& fileName, const zeitquell::ProtocolFileType& type = zeitquell::DefaultFileType());
     bool Saving() const { return saving_->Running(); }
 
     // The main window is closing. A save dialog, its question or a failed
