@@ -47,37 +47,37 @@ TInfoBox::TInfoBox(zeitquell::CounterSource& counter, QWidget* parent)
     setFixedSize(350, 273);
     setModal(true);
 
-    Image2 = Designed(new TImage(zeitquell::pictures::Texture(), this), "Image2");
-    Image2->setGeometry(rect());
-    Bevel3 = Designed(new TBevel(TBevel::Shape::RaisedBox, this), "Bevel3");
-    Bevel3->setGeometry(rect());
-    Bevel1 = Designed(new TBevel(TBevel::Shape::LoweredBox, this), "Bevel1");
-    Bevel1->setGeometry(25, 15, 306, 200);
-    Image1 = Designed(new TImage(zeitquell::pictures::Info(), this), "Image1");
-    Image1->setGeometry(QRect(QPoint(45, 35), Image1->PictureSize()));
+    background_ = Designed(new TImage(zeitquell::pictures::Texture(), this), "Image2");
+    background_->setGeometry(rect());
+    border_ = Designed(new TBevel(TBevel::Shape::RaisedBox, this), "Bevel3");
+    border_->setGeometry(rect());
+    factsBevel_ = Designed(new TBevel(TBevel::Shape::LoweredBox, this), "Bevel1");
+    factsBevel_->setGeometry(25, 15, 306, 200);
+    picture_ = Designed(new TImage(zeitquell::pictures::Info(), this), "Image1");
+    picture_->setGeometry(QRect(QPoint(45, 35), picture_->PictureSize()));
 
-    Label1 = Designed(MakeLabel(QStringLiteral("Text"), 155, 35, this), "Label1");
-    Label1->setFixedSize(166, 81);
-    Label1->setWordWrap(true);
-    Label1->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    Label4 = Designed(MakeLabel(QStringLiteral("Performance Counter:"), 45, 145, this), "Label4");
-    Label5 = Designed(MakeLabel(QStringLiteral("Frequenz: "), 45, 185, this), "Label5");
+    titleLabel_ = Designed(MakeLabel(QStringLiteral("Text"), 155, 35, this), "Label1");
+    titleLabel_->setFixedSize(166, 81);
+    titleLabel_->setWordWrap(true);
+    titleLabel_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    counterHeading_ = Designed(MakeLabel(QStringLiteral("Performance Counter:"), 45, 145, this), "Label4");
+    positionLabel_ = Designed(MakeLabel(QStringLiteral("Frequenz: "), 45, 185, this), "Label5");
     // A screen reader would read the counter as a thirteen-digit number, of
     // which a listener keeps nothing; it hears that it runs.
-    Label5->setAccessibleName(QStringLiteral("Aktuelle Position: läuft"));
-    Bevel2 = Designed(new TBevel(TBevel::Shape::LoweredTopLine, this), "Bevel2");
-    Bevel2->setGeometry(27, 131, 304, 10);
-    Label2 = Designed(MakeLabel(QStringLiteral("Frequenz: "), 45, 170, this), "Label2");
+    positionLabel_->setAccessibleName(QStringLiteral("Aktuelle Position: läuft"));
+    factsLine_ = Designed(new TBevel(TBevel::Shape::LoweredTopLine, this), "Bevel2");
+    factsLine_->setGeometry(27, 131, 304, 10);
+    frequencyLabel_ = Designed(MakeLabel(QStringLiteral("Frequenz: "), 45, 170, this), "Label2");
 
-    OutButton1 = Designed(NavyButton(QStringLiteral("OK"), zeitquell::look::SansFont(11, true), this), "OutButton1");
-    OutButton1->setGeometry(97, 237, 156, 26);
-    connect(OutButton1, &TOutButton::Click, this, &TInfoBox::OutButton1Click);
+    okButton_ = Designed(NavyButton(QStringLiteral("OK"), zeitquell::look::SansFont(11, true), this), "OutButton1");
+    okButton_->setGeometry(97, 237, 156, 26);
+    connect(okButton_, &TOutButton::Click, this, &TInfoBox::OutButton1Click);
 
     // Runs from creation to exit, shown or not.
-    Timer1 = Designed(new QTimer(this), "Timer1");
-    Timer1->setInterval(5000);
-    connect(Timer1, &QTimer::timeout, this, &TInfoBox::FormShow);
-    Timer1->start();
+    positionTimer_ = Designed(new QTimer(this), "Timer1");
+    positionTimer_->setInterval(5000);
+    connect(positionTimer_, &QTimer::timeout, this, &TInfoBox::FormShow);
+    positionTimer_->start();
 
     CentreOnScreen(*this);
     RunCreationHandler([this]() { FormCreate(); });
@@ -91,12 +91,12 @@ void TInfoBox::FormCreate()
     // Both numbers in full: a nanosecond counter passes 2^31 two seconds
     // after boot, and a 32-bit display would wrap it. "Frquenz" is the box's
     // own spelling and stays as it is.
-    SetLabelText(Label2, QStringLiteral("Frquenz: %1").arg(frequency_));
+    SetLabelText(frequencyLabel_, QStringLiteral("Frquenz: %1").arg(frequency_));
 }
 
 void TInfoBox::showEvent(QShowEvent* event)
 {
-    for (QLabel* label : { Label4, Label5, Label2 })
+    for (QLabel* label : { counterHeading_, positionLabel_, frequencyLabel_ })
         label->adjustSize();
     if (!event->spontaneous())
         FormShow();
@@ -110,12 +110,12 @@ void TInfoBox::FormShow()
     // sent to screen readers, and showing the box refreshes them anyway.
     if (!isVisible())
         return;
-    Label1->setText(kInfoText);
-    SetLabelText(Label5, QStringLiteral("Aktuelle Position: %1").arg(position_));
+    titleLabel_->setText(kInfoText);
+    SetLabelText(positionLabel_, QStringLiteral("Aktuelle Position: %1").arg(position_));
 }
 
 void TInfoBox::OutButton1Click()
 {
     accept();
-    DropHoverLooks({ OutButton1 });
+    DropHoverLooks({ okButton_ });
 }

@@ -29,23 +29,24 @@ protected:
 
 private:
     // The design's handlers: FormShow refreshes when the box shows and at
-    // each tick of Timer1, as the design has it.
+    // each tick of positionTimer_ (the design's Timer1), as the design has it.
     void FormCreate();
     void FormShow();
     void OutButton1Click();
 
-    // The box's design, by its names (each also the control's objectName).
-    TOutButton* OutButton1 = nullptr;  // "OK"
-    TImage* Image1 = nullptr;  // the picture beside the title
-    QLabel* Label1 = nullptr;  // title and author
-    QLabel* Label4 = nullptr;  // "Performance Counter:"
-    QLabel* Label5 = nullptr;  // the counter's value
-    TBevel* Bevel1 = nullptr;
-    TImage* Image2 = nullptr;  // the background texture
-    TBevel* Bevel2 = nullptr;
-    QLabel* Label2 = nullptr;  // the counter's frequency
-    TBevel* Bevel3 = nullptr;  // the box's border
-    QTimer* Timer1 = nullptr;  // the position line, every five seconds
+    // The box's controls, named for their jobs; each one's objectName is its
+    // name in the design, by which tests find it.
+    TOutButton* okButton_ = nullptr;  // "OK"
+    TImage* picture_ = nullptr;  // the picture beside the title
+    QLabel* titleLabel_ = nullptr;  // title and author
+    QLabel* counterHeading_ = nullptr;  // "Performance Counter:"
+    QLabel* positionLabel_ = nullptr;  // the counter's value
+    TBevel* factsBevel_ = nullptr;
+    TImage* background_ = nullptr;  // the background texture
+    TBevel* factsLine_ = nullptr;
+    QLabel* frequencyLabel_ = nullptr;  // the counter's frequency
+    TBevel* border_ = nullptr;  // the box's border
+    QTimer* positionTimer_ = nullptr;  // the position line, every five seconds
 
     zeitquell::CounterSource& counter_;
     std::int64_t frequency_ = 0;

@@ -61,77 +61,77 @@ TProtForm::TProtForm(QWidget* parent, ProtocolSaving::Saver saver)
     setFont(zeitquell::look::SansFont(11));
     resize(kOuterSize);
 
-    Save = Designed(MakeButton(QStringLiteral("Speichern..."), this), "Save");
-    Delete = Designed(MakeButton(QStringLiteral("Löschen"), this), "Delete");
-    Exit = Designed(MakeButton(QStringLiteral("Schließen"), this), "Exit");
+    saveButton_ = Designed(MakeButton(QStringLiteral("Speichern..."), this), "Save");
+    deleteButton_ = Designed(MakeButton(QStringLiteral("Löschen"), this), "Delete");
+    closeButton_ = Designed(MakeButton(QStringLiteral("Schließen"), this), "Exit");
 
     layout_ = new QVBoxLayout(this);
     layout_->setContentsMargins(0, 0, 0, 0);
     layout_->setSpacing(0);
-    layout_->addWidget(Save);
-    layout_->addWidget(Delete);
-    layout_->addWidget(Exit);
+    layout_->addWidget(saveButton_);
+    layout_->addWidget(deleteButton_);
+    layout_->addWidget(closeButton_);
 
-    connect(Save, &TOutButton::Click, this, &TProtForm::SaveClick);
-    connect(Delete, &TOutButton::Click, this, &TProtForm::DeleteClick);
-    connect(Exit, &TOutButton::Click, this, &TProtForm::ExitClick);
-    for (TOutButton* button : { Save, Delete, Exit })
+    connect(saveButton_, &TOutButton::Click, this, &TProtForm::SaveClick);
+    connect(deleteButton_, &TOutButton::Click, this, &TProtForm::DeleteClick);
+    connect(closeButton_, &TOutButton::Click, this, &TProtForm::ExitClick);
+    for (TOutButton* button : { saveButton_, deleteButton_, closeButton_ })
         connect(button, &TOutButton::MouseUp, this, &TProtForm::ProtocolMouseUp);
     connect(saving_, &ProtocolSaving::Finished, this, &TProtForm::SaveFinished);
 }
 
 void TProtForm::MakeProtocolView()
 {
-    Protocol = Designed(new UniformListView(this), "Protocol");
-    Protocol->setAccessibleName(QStringLiteral("Protokoll"));
-    Protocol->setModel(model_);
+    list_ = Designed(new UniformListView(this), "Protocol");
+    list_->setAccessibleName(QStringLiteral("Protokoll"));
+    list_->setModel(model_);
     // Lines are picked as in any list: Shift and Ctrl widen the pick, Ctrl+A takes all.
-    Protocol->setSelectionMode(QAbstractItemView::ExtendedSelection);
-    auto* copy = new QAction(QStringLiteral("Kopieren"), Protocol);
+    list_->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    auto* copy = new QAction(QStringLiteral("Kopieren"), list_);
     copy->setObjectName(QStringLiteral("Copy"));
     copy->setShortcut(QKeySequence::Copy);
     copy->setShortcutContext(Qt::WidgetShortcut);
     connect(copy, &QAction::triggered, this, &TProtForm::CopyClick);
-    connect(Protocol, &UniformListView::CopyRequested, this, &TProtForm::CopyClick);
-    Protocol->addAction(copy);
-    Protocol->setContextMenuPolicy(Qt::ActionsContextMenu);
+    connect(list_, &UniformListView::CopyRequested, this, &TProtForm::CopyClick);
+    list_->addAction(copy);
+    list_->setContextMenuPolicy(Qt::ActionsContextMenu);
     // Greyed out, as in any list, while no line is picked.
     copy->setEnabled(false);
-    connect(Protocol->selectionModel(), &QItemSelectionModel::selectionChanged, copy,
-        [this, copy]() { copy->setEnabled(Protocol->selectionModel()->hasSelection()); });
+    connect(list_->selectionModel(), &QItemSelectionModel::selectionChanged, copy,
+        [this, copy]() { copy->setEnabled(list_->selectionModel()->hasSelection()); });
     // Löschen drops the selection without a word.
     connect(model_, &QAbstractItemModel::modelReset, copy, [copy]() { copy->setEnabled(false); });
-    Protocol->setFont(zeitquell::look::FixedFont(11));
-    Protocol->setFrameStyle(QFrame::StyledPanel | QFrame::Sunken);
-    Protocol->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    list_->setFont(zeitquell::look::FixedFont(11));
+    list_->setFrameStyle(QFrame::StyledPanel | QFrame::Sunken);
+    list_->setEditTriggers(QAbstractItemView::NoEditTriggers);
     // Black lines on a white page under every colour scheme, as the
     // displays keep theirs; a picked line takes the scheme's highlight.
-    QPalette listPalette = Protocol->palette();
+    QPalette listPalette = list_->palette();
     listPalette.setColor(QPalette::Text, zeitquell::look::kBlack);
     listPalette.setColor(QPalette::Base, zeitquell::look::kListPage);
-    Protocol->setPalette(listPalette);
-    Protocol->viewport()->installEventFilter(this);
+    list_->setPalette(listPalette);
+    list_->viewport()->installEventFilter(this);
     // "leer" after Löschen, until lines come in again.
-    connect(model_, &QAbstractItemModel::rowsInserted, Protocol, [this]() {
-        if (!Protocol->accessibleDescription().isEmpty())
-            Protocol->setAccessibleDescription(QString());
+    connect(model_, &QAbstractItemModel::rowsInserted, list_, [this]() {
+        if (!list_->accessibleDescription().isEmpty())
+            list_->setAccessibleDescription(QString());
     });
-    layout_->insertWidget(0, Protocol, 1);
+    layout_->insertWidget(0, list_, 1);
 }
 
 void TProtForm::CopyClick()
 {
-    if (!Protocol || !Protocol->selectionModel()->hasSelection())
+    if (!list_ || !list_->selectionModel()->hasSelection())
         return;
     std::vector<zeitquell::ProtocolLines> runs;
-    for (const auto& [first, last] : Protocol->SelectedRuns())
+    for (const auto& [first, last] : list_->SelectedRuns())
         runs.push_back(model_->LinesAt(first, last));
     if (!copying_) {
         copying_ = new ProtocolCopying(this);
         copyStatus_ = new QLabel(QStringLiteral("Die Zeilen werden kopiert …"), this);
         copyStatus_->setContentsMargins(2, 2, 2, 2);
         copyStatus_->hide();
-        layout_->insertWidget(layout_->indexOf(Save), copyStatus_);
+        layout_->insertWidget(layout_->indexOf(saveButton_), copyStatus_);
         // Said only where the copy takes long enough to be noticed.
         copyStatusShower_ = new QTimer(this);
         copyStatusShower_->setSingleShot(true);
@@ -149,7 +149,7 @@ void TProtForm::CopyClick()
 void TProtForm::setVisible(bool visible)
 {
     // Before Qt shows the children, so the list is shown and laid out with them.
-    if (visible && !Protocol)
+    if (visible && !list_)
         MakeProtocolView();
     QWidget::setVisible(visible);
 }
@@ -157,18 +157,18 @@ void TProtForm::setVisible(bool visible)
 TProtForm::~TProtForm()
 {
     // The dialog's file list uses fileTypes_ until the dialog is gone.
-    delete SaveIt;
+    delete saveDialog_;
 }
 
 QFileDialog* TProtForm::SaveDialog()
 {
-    if (SaveIt)
-        return SaveIt;
-    SaveIt = Designed(new ProtocolSaveDialog(this), "SaveIt");
+    if (saveDialog_)
+        return saveDialog_;
+    saveDialog_ = Designed(new ProtocolSaveDialog(this), "SaveIt");
     fileTypes_ = std::make_unique<FileTypesByName>();
-    SaveIt->setIconProvider(fileTypes_.get());
-    SaveIt->setProxyModel(new SaveDialogFileList(SaveIt));
-    return SaveIt;
+    saveDialog_->setIconProvider(fileTypes_.get());
+    saveDialog_->setProxyModel(new SaveDialogFileList(saveDialog_));
+    return saveDialog_;
 }
 
 void TProtForm::AppendEntry(const zeitquell::ProtocolEntry& entry)
@@ -225,7 +225,7 @@ void TProtForm::MakeSaveStatus()
     layout->addWidget(saveProgress_);
     saveStatus_->hide();
     // Between the list and the buttons.
-    layout_->insertWidget(layout_->indexOf(Save), saveStatus_);
+    layout_->insertWidget(layout_->indexOf(saveButton_), saveStatus_);
 
     saveProgressTimer_ = new QTimer(this);
     saveProgressTimer_->setInterval(kProgressTickMs);
@@ -253,8 +253,8 @@ void TProtForm::StartSave(const QString& fileName, const zeitquell::ProtocolFile
         MakeSaveStatus();
     saveStatusHider_->stop();
     saveStatus_->hide();
-    Save->setEnabled(false);
-    Delete->setEnabled(false);
+    saveButton_->setEnabled(false);
+    deleteButton_->setEnabled(false);
     saveStarted_.start();
     saveProgressTimer_->start();
 }
@@ -278,8 +278,8 @@ void TProtForm::ShowSaveProgress()
 void TProtForm::SaveFinished(const QString& fileName, bool saved, const QString& reason)
 {
     saveProgressTimer_->stop();
-    Save->setEnabled(true);
-    Delete->setEnabled(true);
+    saveButton_->setEnabled(true);
+    deleteButton_->setEnabled(true);
     if (saved) {
         SetSaveStatus(QStringLiteral("Gespeichert in „%1“").arg(QDir::toNativeSeparators(fileName)));
         saveProgress_->hide();
@@ -355,7 +355,7 @@ void TProtForm::SaveClick()
         return;
     const QStringList chosen = dialog->selectedFiles();
     if (!chosen.isEmpty())
-        StartSave(chosen.first(), SaveIt->TypeOf(chosen.first()));
+        StartSave(chosen.first(), saveDialog_->TypeOf(chosen.first()));
 }
 
 void TProtForm::DeleteClick()
@@ -363,16 +363,16 @@ void TProtForm::DeleteClick()
     // The lines a save writes are its own copy; still, the two wait for each other.
     if (saving_->Running())
         return;
-    const bool listHadFocus = Protocol && Protocol->hasFocus();
+    const bool listHadFocus = list_ && list_->hasFocus();
     model_->Clear();
     // The row a screen reader stood on is gone with the lines; it is told
     // that the list itself has the focus now, or it stays on a dead object
     // and says nothing more in this window.
     if (listHadFocus) {
-        Protocol->setCurrentIndex(QModelIndex());
+        list_->setCurrentIndex(QModelIndex());
         // And that it is empty now: a reader says nothing of no entries.
-        Protocol->setAccessibleDescription(QStringLiteral("leer"));
-        QAccessibleEvent focus(Protocol, QAccessible::Focus);
+        list_->setAccessibleDescription(QStringLiteral("leer"));
+        QAccessibleEvent focus(list_, QAccessible::Focus);
         QAccessible::updateAccessibility(&focus);
     }
     AnnounceToScreenReader(*this, QStringLiteral("Protokoll gelöscht"));
@@ -385,12 +385,12 @@ void TProtForm::ExitClick()
 
 void TProtForm::ProtocolMouseUp()
 {
-    DropHoverLooks({ Save, Delete, Exit });
+    DropHoverLooks({ saveButton_, deleteButton_, closeButton_ });
 }
 
 bool TProtForm::eventFilter(QObject* watched, QEvent* event)
 {
-    if (Protocol && watched == Protocol->viewport() && event->type() == QEvent::MouseButtonRelease)
+    if (list_ && watched == list_->viewport() && event->type() == QEvent::MouseButtonRelease)
         ProtocolMouseUp();
     return QWidget::eventFilter(watched, event);
 }

@@ -93,18 +93,19 @@ private:
     // The dialog or message of a save that stands open, if any.
     QWidget* OpenSaveStep() const;
 
-    // The window's design, by its names (each also the control's objectName).
+    // The window's controls, named for their jobs; each one's objectName is
+    // its name in the design, by which tests find it.
     // The list shows the lines kept in the model from start-up. It is made
     // when the window first shows: a list view is costly to make (time and
     // memory) for a window that may never open. Its context menu and Ctrl+C
     // copy the selected lines.
-    UniformListView* Protocol = nullptr;
-    TOutButton* Exit = nullptr;  // "Schließen"
-    TOutButton* Delete = nullptr;  // "Löschen"
-    TOutButton* Save = nullptr;  // "Speichern..."
+    UniformListView* list_ = nullptr;
+    TOutButton* closeButton_ = nullptr;  // "Schließen"
+    TOutButton* deleteButton_ = nullptr;  // "Löschen"
+    TOutButton* saveButton_ = nullptr;  // "Speichern..."
     // The save dialog, made on the first save: a file dialog starts watching
     // and typing the files of its folder as soon as it exists.
-    ProtocolSaveDialog* SaveIt = nullptr;
+    ProtocolSaveDialog* saveDialog_ = nullptr;
 
     ProtocolModel* model_ = nullptr;
     QVBoxLayout* layout_ = nullptr;

@@ -68,65 +68,65 @@ TMainForm::TMainForm(zeitquell::CounterSource& counter, zeitquell::EventClock& e
     setWindowFlag(Qt::WindowMaximizeButtonHint, false);
 
     // Pictures and bevels first: the panels and buttons lie above them.
-    Background = Designed(new TImage(zeitquell::pictures::Texture(), this), "Background");
-    Background->setGeometry(rect());
-    Bevel1 = Designed(new TBevel(TBevel::Shape::LoweredBox, this), "Bevel1");
-    Bevel1->setGeometry(80, 156, 266, 176);
-    Bevel2 = Designed(new TBevel(TBevel::Shape::LoweredTopLine, this), "Bevel2");
-    Bevel2->setGeometry(82, 290, 263, 3);
+    background_ = Designed(new TImage(zeitquell::pictures::Texture(), this), "Background");
+    background_->setGeometry(rect());
+    buttonsBevel_ = Designed(new TBevel(TBevel::Shape::LoweredBox, this), "Bevel1");
+    buttonsBevel_->setGeometry(80, 156, 266, 176);
+    resetLine_ = Designed(new TBevel(TBevel::Shape::LoweredTopLine, this), "Bevel2");
+    resetLine_->setGeometry(82, 290, 263, 3);
 
-    Stop = Designed(MakeButton(QStringLiteral("Stop"), QRect(90, 226, 246, 26), this), "Stop");
-    Stop->setEnabled(false);
-    TimePanel = Designed(MakePanel(QString::fromLatin1(zeitquell::kZeroTimeText), QRect(11, 11, 405, 80),
-                             zeitquell::look::FixedFont(40, true), this),
+    stopButton_ = Designed(MakeButton(QStringLiteral("Stop"), QRect(90, 226, 246, 26), this), "Stop");
+    stopButton_->setEnabled(false);
+    timePanel_ = Designed(MakePanel(QString::fromLatin1(zeitquell::kZeroTimeText), QRect(11, 11, 405, 80),
+                              zeitquell::look::FixedFont(40, true), this),
         "TimePanel");
     // A clock: read out when the watch starts, stops, splits or resets, not a
     // hundred times a second; a reader that asks gets the running time.
-    SetAccessibleRole(*TimePanel, QAccessible::Clock);
-    Start = Designed(MakeButton(QStringLiteral("Start"), QRect(90, 164, 246, 26), this), "Start");
-    Reset = Designed(MakeButton(QStringLiteral("Reset"), QRect(90, 298, 246, 26), this), "Reset");
-    Shot = Designed(MakeButton(QStringLiteral("Zwischenzeit"), QRect(90, 258, 246, 26), this), "Shot");
-    Shot->setEnabled(false);
+    SetAccessibleRole(*timePanel_, QAccessible::Clock);
+    startButton_ = Designed(MakeButton(QStringLiteral("Start"), QRect(90, 164, 246, 26), this), "Start");
+    resetButton_ = Designed(MakeButton(QStringLiteral("Reset"), QRect(90, 298, 246, 26), this), "Reset");
+    splitButton_ = Designed(MakeButton(QStringLiteral("Zwischenzeit"), QRect(90, 258, 246, 26), this), "Shot");
+    splitButton_->setEnabled(false);
     const QString noSplit = QString::fromLatin1(zeitquell::kNoSplitText);
-    ShotPanel = Designed(MakePanel(noSplit, QRect(80, 101, 266, 35), zeitquell::look::FixedFont(21), this,
-                             QString::fromUtf8(zeitquell::kNoSplitWords)),
+    splitPanel_ = Designed(MakePanel(noSplit, QRect(80, 101, 266, 35), zeitquell::look::FixedFont(21), this,
+                               QString::fromUtf8(zeitquell::kNoSplitWords)),
         "ShotPanel");
     // Splits and the countdown are read out; the running time is there to query.
-    ShotPanel->SetAnnounceChanges(true);
-    Autorun = Designed(MakeButton(QStringLiteral("Auto-Start"), QRect(90, 196, 246, 26), this), "Autorun");
+    splitPanel_->SetAnnounceChanges(true);
+    autoStartButton_ = Designed(MakeButton(QStringLiteral("Auto-Start"), QRect(90, 196, 246, 26), this), "Autorun");
 
-    Timer1 = Designed(new QTimer(this), "Timer1");
-    Timer1->setInterval(10);
-    Timer1->setTimerType(Qt::PreciseTimer);
-    AutorunTimer = Designed(new QTimer(this), "AutorunTimer");
-    AutorunTimer->setInterval(1000);
-    AutorunTimer->setTimerType(Qt::PreciseTimer);
+    refreshTimer_ = Designed(new QTimer(this), "Timer1");
+    refreshTimer_->setInterval(10);
+    refreshTimer_->setTimerType(Qt::PreciseTimer);
+    countdownTimer_ = Designed(new QTimer(this), "AutorunTimer");
+    countdownTimer_->setInterval(1000);
+    countdownTimer_->setTimerType(Qt::PreciseTimer);
 
-    PopupMenu1 = Designed(new QMenu(this), "PopupMenu1");
-    Protokoll = Designed(PopupMenu1->addAction(QStringLiteral("Protokoll anzeigen...")), "Protokoll");
-    N2 = Designed(PopupMenu1->addSeparator(), "N2");
-    N3 = Designed(PopupMenu1->addAction(QStringLiteral("Info...")), "N3");
-    N1 = Designed(PopupMenu1->addSeparator(), "N1");
-    Beenden1 = Designed(PopupMenu1->addAction(QStringLiteral("Beenden")), "Beenden1");
-    Beenden1->setShortcut(QKeySequence(Qt::ALT | Qt::Key_F4));
+    timeMenu_ = Designed(new QMenu(this), "PopupMenu1");
+    protocolAction_ = Designed(timeMenu_->addAction(QStringLiteral("Protokoll anzeigen...")), "Protokoll");
+    infoSeparator_ = Designed(timeMenu_->addSeparator(), "N2");
+    infoAction_ = Designed(timeMenu_->addAction(QStringLiteral("Info...")), "N3");
+    quitSeparator_ = Designed(timeMenu_->addSeparator(), "N1");
+    quitAction_ = Designed(timeMenu_->addAction(QStringLiteral("Beenden")), "Beenden1");
+    quitAction_->setShortcut(QKeySequence(Qt::ALT | Qt::Key_F4));
     // Shown in the menu; added to the window as well so the shortcut works.
-    addAction(Beenden1);
-    TimePanel->setContextMenuPolicy(Qt::CustomContextMenu);
-    connect(TimePanel, &QWidget::customContextMenuRequested, this,
-        [this](const QPoint& position) { PopupMenu1->popup(TimePanel->mapToGlobal(position)); });
+    addAction(quitAction_);
+    timePanel_->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(timePanel_, &QWidget::customContextMenuRequested, this,
+        [this](const QPoint& position) { timeMenu_->popup(timePanel_->mapToGlobal(position)); });
 
-    connect(Start, &TOutButton::Click, this, &TMainForm::StartClick);
-    connect(Stop, &TOutButton::Click, this, &TMainForm::StopClick);
-    connect(Reset, &TOutButton::Click, this, &TMainForm::ResetClick);
-    connect(Shot, &TOutButton::Click, this, &TMainForm::ShotClick);
-    connect(Autorun, &TOutButton::Click, this, &TMainForm::AutorunClick);
-    for (TOutButton* button : { Start, Stop, Reset, Shot, Autorun })
+    connect(startButton_, &TOutButton::Click, this, &TMainForm::StartClick);
+    connect(stopButton_, &TOutButton::Click, this, &TMainForm::StopClick);
+    connect(resetButton_, &TOutButton::Click, this, &TMainForm::ResetClick);
+    connect(splitButton_, &TOutButton::Click, this, &TMainForm::ShotClick);
+    connect(autoStartButton_, &TOutButton::Click, this, &TMainForm::AutorunClick);
+    for (TOutButton* button : { startButton_, stopButton_, resetButton_, splitButton_, autoStartButton_ })
         connect(button, &TOutButton::MouseUp, this, &TMainForm::StopMouseUp);
-    connect(Timer1, &QTimer::timeout, this, &TMainForm::Timer1Timer);
-    connect(AutorunTimer, &QTimer::timeout, this, &TMainForm::AutorunTimerTimer);
-    connect(Protokoll, &QAction::triggered, this, &TMainForm::ProtokollClick);
-    connect(N3, &QAction::triggered, this, &TMainForm::N3Click);
-    connect(Beenden1, &QAction::triggered, this, &TMainForm::Beenden1Click);
+    connect(refreshTimer_, &QTimer::timeout, this, &TMainForm::Timer1Timer);
+    connect(countdownTimer_, &QTimer::timeout, this, &TMainForm::AutorunTimerTimer);
+    connect(protocolAction_, &QAction::triggered, this, &TMainForm::ProtokollClick);
+    connect(infoAction_, &QAction::triggered, this, &TMainForm::N3Click);
+    connect(quitAction_, &QAction::triggered, this, &TMainForm::Beenden1Click);
 
     connect(serverClock_, &DisplayServerClock::Answered, this,
         [this](std::uint32_t stamp, std::int64_t askedAt, std::int64_t arrivedAt) {
@@ -168,25 +168,25 @@ std::int64_t TMainForm::AgeOfPress(quint64 pressStamp, quint64 releaseStamp)
 void TMainForm::StartClick(quint64 pressStamp, quint64 releaseStamp)
 {
     logic_.Start(AgeOfPress(pressStamp, releaseStamp));
-    TimePanel->Announce();
+    timePanel_->Announce();
 }
 
 void TMainForm::StopClick(quint64 pressStamp, quint64 releaseStamp)
 {
     logic_.Stop(AgeOfPress(pressStamp, releaseStamp));
-    TimePanel->Announce();
+    timePanel_->Announce();
 }
 
 void TMainForm::ResetClick()
 {
     logic_.Reset();
-    TimePanel->Announce();
+    timePanel_->Announce();
 }
 
 void TMainForm::ShotClick(quint64 pressStamp, quint64 releaseStamp)
 {
     logic_.Split(AgeOfPress(pressStamp, releaseStamp));
-    TimePanel->Announce();
+    timePanel_->Announce();
 }
 
 void TMainForm::AutorunClick()
@@ -203,12 +203,12 @@ void TMainForm::AutorunTimerTimer()
 {
     logic_.CountdownTick();
     if (logic_.Countdown() == 0)
-        TimePanel->Announce();
+        timePanel_->Announce();
 }
 
 void TMainForm::StopMouseUp()
 {
-    DropHoverLooks({ Start, Stop, Reset, Shot, Autorun });
+    DropHoverLooks({ startButton_, stopButton_, resetButton_, splitButton_, autoStartButton_ });
 }
 
 void TMainForm::ProtokollClick()
@@ -312,8 +312,8 @@ void TMainForm::setVisible(bool visible)
     // Said when the window gets the focus: what it is, and the way to its
     // buttons, which take no focus.
     DescribeWindow(*this, QStringLiteral("Stoppuhr; ihre Knöpfe drücken Sie in der Übersicht des Bildschirmlesers."));
-    TimePanel->setAccessibleDescription(QStringLiteral("Gemessene Zeit"));
-    ShotPanel->setAccessibleDescription(QStringLiteral("Zwischenzeit und Countdown"));
+    timePanel_->setAccessibleDescription(QStringLiteral("Gemessene Zeit"));
+    splitPanel_->setAccessibleDescription(QStringLiteral("Zwischenzeit und Countdown"));
 }
 
 void TMainForm::showEvent(QShowEvent* event)
@@ -332,35 +332,35 @@ void TMainForm::showEvent(QShowEvent* event)
 
 void TMainForm::SetTimePanelText(const std::string& text)
 {
-    TimePanel->SetText(FromAscii(text));
+    timePanel_->SetText(FromAscii(text));
 }
 
 void TMainForm::SetShotPanelText(const std::string& text, const std::string& spoken)
 {
-    ShotPanel->SetText(FromAscii(text), QString::fromStdString(spoken));
+    splitPanel_->SetText(FromAscii(text), QString::fromStdString(spoken));
 }
 
 void TMainForm::SetButtonEnabled(zeitquell::Button button, bool enabled)
 {
     switch (button) {
     case zeitquell::Button::Start:
-        Start->setEnabled(enabled);
+        startButton_->setEnabled(enabled);
         break;
     case zeitquell::Button::Stop:
-        Stop->setEnabled(enabled);
+        stopButton_->setEnabled(enabled);
         break;
     case zeitquell::Button::Split:
-        Shot->setEnabled(enabled);
+        splitButton_->setEnabled(enabled);
         break;
     case zeitquell::Button::AutoStart:
-        Autorun->setEnabled(enabled);
+        autoStartButton_->setEnabled(enabled);
         break;
     }
 }
 
 void TMainForm::SetTimerRunning(zeitquell::Timer timer, bool running)
 {
-    QTimer* which = timer == zeitquell::Timer::Refresh ? Timer1 : AutorunTimer;
+    QTimer* which = timer == zeitquell::Timer::Refresh ? refreshTimer_ : countdownTimer_;
     // While the watch runs, the server's clock is looked at again now and then.
     if (timer == zeitquell::Timer::Refresh)
         serverClock_->SetRefreshing(running);

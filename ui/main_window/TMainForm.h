@@ -87,25 +87,26 @@ private:
 
     std::int64_t AgeOfPress(quint64 pressStamp, quint64 releaseStamp);
 
-    // The window's design, by its names (each also the control's objectName).
-    TPanel* TimePanel = nullptr;
-    TImage* Background = nullptr;
-    QTimer* Timer1 = nullptr;  // the display's refresh, every 10 ms
-    TBevel* Bevel1 = nullptr;
-    TOutButton* Start = nullptr;
-    TOutButton* Stop = nullptr;
-    TOutButton* Reset = nullptr;
-    TOutButton* Shot = nullptr;  // "Zwischenzeit"
-    TPanel* ShotPanel = nullptr;  // the split display, also the countdown's
-    TBevel* Bevel2 = nullptr;
-    QMenu* PopupMenu1 = nullptr;  // the time display's context menu
-    QAction* Beenden1 = nullptr;
-    QAction* Protokoll = nullptr;
-    QAction* N1 = nullptr;  // separator above "Beenden"
-    QAction* N2 = nullptr;  // separator above "Info..."
-    QAction* N3 = nullptr;  // "Info..."
-    TOutButton* Autorun = nullptr;  // "Auto-Start"
-    QTimer* AutorunTimer = nullptr;  // the countdown, every second
+    // The window's controls, named for their jobs; each one's objectName is
+    // its name in the design, by which tests find it.
+    TPanel* timePanel_ = nullptr;
+    TImage* background_ = nullptr;
+    QTimer* refreshTimer_ = nullptr;  // the display's refresh, every 10 ms
+    TBevel* buttonsBevel_ = nullptr;
+    TOutButton* startButton_ = nullptr;
+    TOutButton* stopButton_ = nullptr;
+    TOutButton* resetButton_ = nullptr;
+    TOutButton* splitButton_ = nullptr;  // "Zwischenzeit"
+    TPanel* splitPanel_ = nullptr;  // the split display, also the countdown's
+    TBevel* resetLine_ = nullptr;
+    QMenu* timeMenu_ = nullptr;  // the time display's context menu
+    QAction* quitAction_ = nullptr;
+    QAction* protocolAction_ = nullptr;
+    QAction* quitSeparator_ = nullptr;  // separator above "Beenden"
+    QAction* infoSeparator_ = nullptr;  // separator above "Info..."
+    QAction* infoAction_ = nullptr;  // "Info..."
+    TOutButton* autoStartButton_ = nullptr;  // "Auto-Start"
+    QTimer* countdownTimer_ = nullptr;  // the countdown, every second
 
     zeitquell::EventClock& eventClock_;
     DisplayServerClock* serverClock_ = nullptr;
