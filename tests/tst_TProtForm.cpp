@@ -28,6 +28,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScreen>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -81,6 +82,7 @@ private Q_SLOTS:
     void releaseOverListOrButtonDropsHover();
     void copiesTheSelectedLines();
     void listMovesAndScrollsByRows();
+    void aWideLineScrollsFullyIntoView();
     void savesAsTheNamedOrChosenType_data();
     void savesAsTheNamedOrChosenType();
 
@@ -592,6 +594,29 @@ void TestTProtForm::listMovesAndScrollsByRows()
     QCOMPARE(rowAt(QPoint(2, (rowsShown - 1) * height + 1)), kRows + 50);
     QTest::keyClick(list, Qt::Key_End);
     QVERIFY(shown.contains(list->visualRect(list->currentIndex())));
+}
+
+void TestTProtForm::aWideLineScrollsFullyIntoView()
+{
+    // The first line is a short one; the widest split is far wider than the list.
+    form_->AppendEntry(zeitquell::ProtocolEntry::Start());
+    form_->AppendEntry(zeitquell::ProtocolEntry::Split(0xFFFFFFFFu, UINT64_MAX));
+    form_->show();
+    QVERIFY(QTest::qWaitForWindowExposed(form_));
+    auto* list = Control<UniformListView>(*form_, "Protocol");
+    const QModelIndex wide = list->model()->index(1, 0);
+    const int lineWidth = list->fontMetrics().horizontalAdvance(wide.data().toString());
+    QVERIFY2(lineWidth > list->viewport()->width(), "the line is wider than the list");
+
+    // Once drawn, every row is as wide as that line, and scrolled to the
+    // end of its range the list shows the line's end.
+    QTRY_VERIFY(list->visualRect(wide).width() > lineWidth);
+    QCOMPARE(list->visualRect(list->model()->index(0, 0)).width(), list->visualRect(wide).width());
+    QScrollBar* across = list->horizontalScrollBar();
+    QTRY_VERIFY(across->maximum() > 0);
+    across->setValue(across->maximum());
+    QVERIFY(list->visualRect(wide).left() + lineWidth <= list->viewport()->width());
+    QVERIFY(list->visualRect(wide).left() < 0);
 }
 
 void TestTProtForm::savesAsTheNamedOrChosenType_data()

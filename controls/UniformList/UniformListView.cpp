@@ -54,12 +54,15 @@ std::pair<int, int> UniformListView::RowsIn(int y0, int y1) const
 
 QRect UniformListView::RowRect(int row) const
 {
-    const QSize size = RowSize();
     // As wide as the viewport, as Qt's list makes them, so a selected row
     // is marked from edge to edge.
-    const int width = std::max(size.width(), viewport()->width());
+    const int width = std::max(RowWidth(), viewport()->width());
     return QRect(-horizontalOffset(), (row - TopRow()) * RowHeight(), width, RowHeight());
 }
+
+// visualRect, indexAt, scrollTo, the offsets, moveCursor, setSelection and
+// visualRegionForSelection answer from the row height alone; QListView's
+// would ask its layout of every row, which this view never makes.
 
 QRect UniformListView::visualRect(const QModelIndex& index) const
 {
@@ -111,23 +114,32 @@ void UniformListView::doItemsLayout()
     // Nothing is laid out ahead. A new font or model may change the row
     // size, and then every row is drawn anew; new rows need only the new
     // scroll range (those that show were drawn as they came).
+    // QListView's would lay out every row.
     const QSize before = rowSize_;
     rowSize_ = QSize();
     if (RowSize() != before) {
+        widestRow_ = 0;
         QAbstractItemView::doItemsLayout();
         return;
     }
     updateGeometries();
 }
 
+void UniformListView::reset()
+{
+    widestRow_ = 0;
+    QListView::reset();
+}
+
 void UniformListView::updateGeometries()
 {
+    // QListView's sets the scroll ranges from its layout of every row.
     const int rows = Rows();
     const int shown = FullRowsShown();
     verticalScrollBar()->setRange(0, std::max(0, rows - shown));
     verticalScrollBar()->setPageStep(shown);
     verticalScrollBar()->setSingleStep(1);
-    const int width = rows > 0 ? RowSize().width() : 0;
+    const int width = rows > 0 ? RowWidth() : 0;
     horizontalScrollBar()->setRange(0, std::max(0, width - viewport()->width()));
     horizontalScrollBar()->setPageStep(viewport()->width());
     horizontalScrollBar()->setSingleStep(std::max(1, fontMetrics().averageCharWidth()));
@@ -136,6 +148,8 @@ void UniformListView::updateGeometries()
 
 void UniformListView::resizeEvent(QResizeEvent* event)
 {
+    // QListView's skips the new scroll ranges while a layout is pending, as
+    // one is after every append.
     QAbstractItemView::resizeEvent(event);
 }
 
@@ -151,6 +165,7 @@ int UniformListView::verticalOffset() const
 
 void UniformListView::scrollContentsBy(int dx, int dy)
 {
+    // By rows: QListView's scrolls by its layout's pixels.
     const int pixels = dy * RowHeight();
     if (std::abs(pixels) >= viewport()->height() || std::abs(dx) >= viewport()->width())
         viewport()->update();
@@ -160,6 +175,7 @@ void UniformListView::scrollContentsBy(int dx, int dy)
 
 void UniformListView::paintEvent(QPaintEvent* event)
 {
+    // Only the rows in the event's area; QListView's asks its layout for them.
     if (!model())
         return;
     QStyleOptionViewItem option;
@@ -172,6 +188,7 @@ void UniformListView::paintEvent(QPaintEvent* event)
     const QModelIndex hovered
         = viewport()->underMouse() ? indexAt(viewport()->mapFromGlobal(QCursor::pos())) : QModelIndex();
     const auto [first, last] = RowsIn(event->rect().top(), event->rect().bottom());
+    int widest = 0;
     for (int row = first; row <= last; ++row) {
         const QModelIndex index = model()->index(row, modelColumn(), rootIndex());
         option.rect = RowRect(row);
@@ -186,12 +203,22 @@ void UniformListView::paintEvent(QPaintEvent* event)
         if (focus && index == current)
             option.state |= QStyle::State_HasFocus;
         option.state.setFlag(QStyle::State_MouseOver, index == hovered);
-        itemDelegateForIndex(index)->paint(&painter, option, index);
+        QAbstractItemDelegate* delegate = itemDelegateForIndex(index);
+        delegate->paint(&painter, option, index);
+        widest = std::max(widest, delegate->sizeHint(option, index).width());
+    }
+    // A row wider than the rows before: every row takes its width, and the
+    // scroll range reaches its end (set after the paint).
+    if (widest > widestRow_) {
+        widestRow_ = widest;
+        scheduleDelayedItemsLayout();
+        viewport()->update();
     }
 }
 
 QModelIndex UniformListView::moveCursor(CursorAction cursorAction, Qt::KeyboardModifiers)
 {
+    // By rows, as far as the rows shown for a page.
     const int rows = Rows();
     if (rows == 0)
         return {};
@@ -257,13 +284,9 @@ QRegion UniformListView::visualRegionForSelection(const QItemSelection& selectio
     return region;
 }
 
-QSize UniformListView::viewportSizeHint() const
-{
-    return QAbstractItemView::viewportSizeHint();
-}
-
 void UniformListView::rowsInserted(const QModelIndex& parent, int start, int end)
 {
+    // QListView's drops its layout and lays every row out again.
     if (parent == rootIndex()) {
         if (start == 0)
             rowSize_ = QSize();
@@ -281,9 +304,13 @@ void UniformListView::rowsInserted(const QModelIndex& parent, int start, int end
 
 void UniformListView::rowsAboutToBeRemoved(const QModelIndex& parent, int start, int end)
 {
+    // QListView's drops its layout and lays every row out again.
     QAbstractItemView::rowsAboutToBeRemoved(parent, start, end);
-    if (parent == rootIndex())
+    if (parent == rootIndex()) {
+        if (start == 0 && end >= Rows() - 1)
+            widestRow_ = 0;
         scheduleDelayedItemsLayout();
+    }
 }
 
 void UniformListView::TellScreenReader(QAccessible::Event event, const QModelIndex& index)
@@ -296,6 +323,7 @@ void UniformListView::TellScreenReader(QAccessible::Event event, const QModelInd
 
 void UniformListView::currentChanged(const QModelIndex& current, const QModelIndex& previous)
 {
+    // QListView's tells the row to screen readers by its layout's position.
     if (QAccessible::isActive() && current.isValid() && hasFocus())
         TellScreenReader(QAccessible::Focus, current);
     QAbstractItemView::currentChanged(current, previous);
@@ -303,6 +331,8 @@ void UniformListView::currentChanged(const QModelIndex& current, const QModelInd
 
 void UniformListView::selectionChanged(const QItemSelection& selected, const QItemSelection& deselected)
 {
+    // QListView's tells screen readers of every selected row: ten million
+    // events for Ctrl+A.
     // The first row of each, without making an index of every selected row.
     if (QAccessible::isActive()) {
         if (!selected.isEmpty())
