@@ -91,7 +91,8 @@ void TestLongRuns::longMeasurements()
     logic.Refresh();
     QCOMPARE(QByteArray::fromStdString(out.timePanel), shown);
     logic.Stop();
-    QCOMPARE(QByteArray::fromStdString(out.protocol.back()), shown + " (Stop)");
+    QCOMPARE(out.entries.back().kind, zeitquell::ProtocolEntry::Kind::Stop);
+    QCOMPARE(QByteArray::fromStdString(zeitquell::FormatHundredths(out.entries.back().hundredths)), shown);
 }
 
 void TestLongRuns::millionStopStartPairsLoseNothing()

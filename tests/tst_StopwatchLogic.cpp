@@ -57,9 +57,11 @@ struct Stopwatch {
     zeitquell::StopwatchLogic logic { clock, outputs };
 };
 
-std::vector<std::string> Lines(std::initializer_list<const char*> lines)
+using Entry = zeitquell::ProtocolEntry;
+
+std::vector<Entry> Entries(std::initializer_list<Entry> entries)
 {
-    return { lines.begin(), lines.end() };
+    return entries;
 }
 
 }  // namespace
@@ -150,59 +152,59 @@ void TestStopwatchLogic::pausesRemovedOverManyStopStartPairs()
 void TestStopwatchLogic::recordsTheTimeOfThePress_data()
 {
     QTest::addColumn<QStringList>("steps");
-    QTest::addColumn<QString>("line");  // the protocol's last line
+    QTest::addColumn<Entry>("written");  // the protocol's last entry
     QTest::addColumn<QString>("display");  // the time display afterwards
     QTest::addColumn<QString>("shot");  // the split display afterwards
 
     // clang-format off
     QTest::addRow("stop behind a late tick") << QStringList { "start", "+300", "~7", "stop" }
-                                             << "00:00:03,07 (Stop)" << "00:00:03,07" << "--------------";
+                                             << Entry::Stop(307) << "00:00:03,07" << "--------------";
     QTest::addRow("stop before any refresh") << QStringList { "start", "~512", "stop" }
-                                             << "00:00:05,12 (Stop)" << "00:00:05,12" << "--------------";
+                                             << Entry::Stop(512) << "00:00:05,12" << "--------------";
     QTest::addRow("stop before the first refresh after a reset")
-        << QStringList { "start", "+500", "stop", "reset", "start", "stop" } << "00:00:00,00 (Stop)" << "00:00:00,00"
+        << QStringList { "start", "+500", "stop", "reset", "start", "stop" } << Entry::Stop(0) << "00:00:00,00"
         << "--------------";
     QTest::addRow("stop soon after a reset") << QStringList { "start", "+500", "reset", "start", "~3", "stop" }
-                                             << "00:00:00,03 (Stop)" << "00:00:00,03" << "--------------";
+                                             << Entry::Stop(3) << "00:00:00,03" << "--------------";
     // The display goes on from its timer; the split is the press.
     QTest::addRow("split behind a tick 200 ms late") << QStringList { "start", "+100", "~20", "split" }
-                                                     << "00:00:01,20 (Zw.Z. 1)" << "00:00:01,00" << "1: 00:00:01,20";
+                                                     << Entry::Split(120, 1) << "00:00:01,00" << "1: 00:00:01,20";
     QTest::addRow("split before any refresh") << QStringList { "start", "~42", "split" }
-                                              << "00:00:00,42 (Zw.Z. 1)" << "00:00:00,00" << "1: 00:00:00,42";
+                                              << Entry::Split(42, 1) << "00:00:00,00" << "1: 00:00:00,42";
     QTest::addRow("split while paused is the Stop's time")
-        << QStringList { "start", "+100", "~7", "stop", "~999", "split" } << "00:00:01,07 (Zw.Z. 1)" << "00:00:01,07"
+        << QStringList { "start", "+100", "~7", "stop", "~999", "split" } << Entry::Split(107, 1) << "00:00:01,07"
         << "1: 00:00:01,07";
     QTest::addRow("resume carries on from the Stop line")
-        << QStringList { "start", "~307", "stop", "~5000", "start", "+0" } << "--- Start ---" << "00:00:03,07"
+        << QStringList { "start", "~307", "stop", "~5000", "start", "+0" } << Entry::Start() << "00:00:03,07"
         << "--------------";
     QTest::addRow("two quick splits are two times") << QStringList { "start", "+100", "~3", "split", "~4", "split" }
-                                                    << "00:00:01,07 (Zw.Z. 2)" << "00:00:01,00" << "2: 00:00:01,07";
+                                                    << Entry::Split(107, 2) << "00:00:01,00" << "2: 00:00:01,07";
 
     // The button went down a while before its handler ran.
-    QTest::addRow("start counts from its press") << QStringList { "start<30", "+0" } << "--- Start ---"
+    QTest::addRow("start counts from its press") << QStringList { "start<30", "+0" } << Entry::Start()
                                                  << "00:00:00,30" << "--------------";
     QTest::addRow("stop is its press, handled 500 ms late")
-        << QStringList { "start", "+300", "~50", "stop<50" } << "00:00:03,00 (Stop)" << "00:00:03,00" << "--------------";
+        << QStringList { "start", "+300", "~50", "stop<50" } << Entry::Stop(300) << "00:00:03,00" << "--------------";
     QTest::addRow("stop pressed before the latest refresh")
-        << QStringList { "start", "+300", "stop<20" } << "00:00:02,80 (Stop)" << "00:00:02,80" << "--------------";
+        << QStringList { "start", "+300", "stop<20" } << Entry::Stop(280) << "00:00:02,80" << "--------------";
     QTest::addRow("resume carries on from the Stop's press")
-        << QStringList { "start", "+300", "stop<20", "~500", "start<100", "+0" } << "--- Start ---" << "00:00:03,80"
+        << QStringList { "start", "+300", "stop<20", "~500", "start<100", "+0" } << Entry::Start() << "00:00:03,80"
         << "--------------";
     QTest::addRow("split is its press") << QStringList { "start", "+200", "~30", "split<30" }
-                                        << "00:00:02,00 (Zw.Z. 1)" << "00:00:02,00" << "1: 00:00:02,00";
+                                        << Entry::Split(200, 1) << "00:00:02,00" << "1: 00:00:02,00";
     QTest::addRow("split pressed before Start is Start's moment")
-        << QStringList { "start", "~5", "split<20" } << "00:00:00,00 (Zw.Z. 1)" << "00:00:00,00" << "1: 00:00:00,00";
+        << QStringList { "start", "~5", "split<20" } << Entry::Split(0, 1) << "00:00:00,00" << "1: 00:00:00,00";
     QTest::addRow("resume pressed before the Stop takes no pause")
-        << QStringList { "start", "~50", "stop", "~10", "start<100", "+0" } << "--- Start ---" << "00:00:00,60"
+        << QStringList { "start", "~50", "stop", "~10", "start<100", "+0" } << Entry::Start() << "00:00:00,60"
         << "--------------";
     QTest::addRow("split pressed before the resume is the Stop's time")
-        << QStringList { "start", "~100", "stop", "~300", "start", "~10", "split<50" } << "00:00:01,00 (Zw.Z. 1)"
+        << QStringList { "start", "~100", "stop", "~300", "start", "~10", "split<50" } << Entry::Split(100, 1)
         << "00:00:01,00" << "1: 00:00:01,00";
     QTest::addRow("stop pressed before the latest split is the split's time")
-        << QStringList { "start", "~100", "split", "~10", "stop<50" } << "00:00:01,00 (Stop)" << "00:00:01,00"
+        << QStringList { "start", "~100", "split", "~10", "stop<50" } << Entry::Stop(100) << "00:00:01,00"
         << "1: 00:00:01,00";
     QTest::addRow("paused, a split is the Stop's time whatever its press")
-        << QStringList { "start", "~100", "stop<10", "~500", "split<300" } << "00:00:00,90 (Zw.Z. 1)"
+        << QStringList { "start", "~100", "stop<10", "~500", "split<300" } << Entry::Split(90, 1)
         << "00:00:00,90" << "1: 00:00:00,90";
     // clang-format on
 }
@@ -212,7 +214,7 @@ void TestStopwatchLogic::recordsTheTimeOfThePress()
     QFETCH(QStringList, steps);
     Stopwatch watch;
     watch.Run(steps);
-    QTEST(QString::fromStdString(watch.outputs.protocol.back()), "line");
+    QTEST(watch.outputs.entries.back(), "written");
     QTEST(QString::fromStdString(watch.outputs.timePanel), "display");
     QTEST(QString::fromStdString(watch.outputs.shotPanel), "shot");
 }
@@ -228,11 +230,11 @@ void TestStopwatchLogic::autoStartFromReady()
     for (const char* digits : shown) {
         watch.Run({ "tick" });
         QCOMPARE(watch.outputs.shotPanel, std::string(digits));
-        QCOMPARE(watch.outputs.protocol.size(), std::size_t(1));
+        QCOMPARE(watch.outputs.entries.size(), std::size_t(1));
     }
     watch.Run({ "tick" });
     QCOMPARE(watch.outputs.shotPanel, std::string("00000000000000"));
-    QCOMPARE(watch.outputs.protocol, Lines({ "Autostart-Sequenz eingeleitet", "--- Start ---" }));
+    QCOMPARE(watch.outputs.entries, Entries({ Entry::AutoStart(), Entry::Start() }));
     watch.Run({ "+0" });
     QCOMPARE(watch.outputs.timePanel, std::string("00:00:00,00"));
     watch.Run({ "+123" });
@@ -254,7 +256,7 @@ void TestStopwatchLogic::startDuringCountdown()
     watch.Run({ "auto", "tick", "tick", "start" });
     QVERIFY(!watch.outputs.Running(Timer::Countdown));
     QCOMPARE(watch.outputs.shotPanel, std::string("33333333333333"));
-    QCOMPARE(watch.outputs.protocol, Lines({ "Autostart-Sequenz eingeleitet", "--- Start ---" }));
+    QCOMPARE(watch.outputs.entries, Entries({ Entry::AutoStart(), Entry::Start() }));
     watch.Run({ "split" });
     QCOMPARE(watch.outputs.shotPanel, std::string("1: 00:00:00,00"));
 }
@@ -270,9 +272,8 @@ void TestStopwatchLogic::resetDuringCountdown()
     watch.Run({ "tick", "tick", "tick", "+40" });
     // Started fresh, not resumed from the nine seconds before the Reset.
     QCOMPARE(watch.outputs.timePanel, std::string("00:00:00,40"));
-    QCOMPARE(watch.outputs.protocol,
-        Lines({ "--- Start ---", "00:00:09,00 (Stop)", "Autostart-Sequenz eingeleitet", "--- Reset ---", "",
-            "--- Start ---" }));
+    QCOMPARE(watch.outputs.entries,
+        Entries({ Entry::Start(), Entry::Stop(900), Entry::AutoStart(), Entry::Reset(), Entry::Start() }));
 }
 
 void TestStopwatchLogic::secondAutoStartDuringCountdown()
@@ -283,7 +284,7 @@ void TestStopwatchLogic::secondAutoStartDuringCountdown()
     QCOMPARE(watch.outputs.shotPanel, std::string("55555555555555"));
     watch.Run({ "tick" });
     QCOMPARE(watch.outputs.shotPanel, std::string("44444444444444"));
-    QCOMPARE(watch.outputs.protocol, Lines({ "Autostart-Sequenz eingeleitet", "Autostart-Sequenz eingeleitet" }));
+    QCOMPARE(watch.outputs.entries, Entries({ Entry::AutoStart(), Entry::AutoStart() }));
 }
 
 void TestStopwatchLogic::splitNumbering()
@@ -303,7 +304,7 @@ void TestStopwatchLogic::splitNumbering()
     for (int n = 2; n <= 70'000; ++n)
         watch.logic.Split();
     QCOMPARE(watch.outputs.shotPanel, std::string("70000: 00:00:00,05"));
-    QCOMPARE(watch.outputs.protocol.back(), std::string("00:00:00,05 (Zw.Z. 70000)"));
+    QCOMPARE(watch.outputs.entries.back(), Entry::Split(5, 70000));
 }
 
 void TestStopwatchLogic::splitWhilePausedShowsFrozenTime()
@@ -311,7 +312,7 @@ void TestStopwatchLogic::splitWhilePausedShowsFrozenTime()
     Stopwatch watch;
     watch.Run({ "start", "+1234", "stop", "+999", "split" });
     QCOMPARE(watch.outputs.shotPanel, std::string("1: 00:00:12,34"));
-    QCOMPARE(watch.outputs.protocol.back(), std::string("00:00:12,34 (Zw.Z. 1)"));
+    QCOMPARE(watch.outputs.entries.back(), Entry::Split(1234, 1));
 }
 
 void TestStopwatchLogic::wholeSessionProtocol()
@@ -319,9 +320,9 @@ void TestStopwatchLogic::wholeSessionProtocol()
     Stopwatch watch;
     watch.Run({ "start", "+327", "split", "+253", "stop", "reset", "auto", "tick", "tick", "tick", "tick", "tick",
         "+100", "split", "stop" });
-    QCOMPARE(watch.outputs.protocol,
-        Lines({ "--- Start ---", "00:00:03,27 (Zw.Z. 1)", "00:00:05,80 (Stop)", "--- Reset ---", "",
-            "Autostart-Sequenz eingeleitet", "--- Start ---", "00:00:01,00 (Zw.Z. 1)", "00:00:01,00 (Stop)" }));
+    QCOMPARE(watch.outputs.entries,
+        Entries({ Entry::Start(), Entry::Split(327, 1), Entry::Stop(580), Entry::Reset(), Entry::AutoStart(),
+            Entry::Start(), Entry::Split(100, 1), Entry::Stop(100) }));
 }
 
 void TestStopwatchLogic::announcesWhatHappened_data()

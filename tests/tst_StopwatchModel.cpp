@@ -31,7 +31,9 @@ struct Model {
     std::int64_t runningTicks = 0;
     std::string timePanel = zeitquell::kZeroTimeText;
     std::string shotPanel = zeitquell::kNoSplitText;
-    std::vector<std::string> protocol;
+    // The time the display stands at when paused, in hundredths.
+    std::uint32_t stopped = 0;
+    std::vector<zeitquell::ProtocolEntry> protocol;
 
     bool StartEnabled() const { return state != State::Running; }
     bool StopEnabled() const { return state == State::Running; }
@@ -50,7 +52,7 @@ struct Model {
             runningTicks = 0;
         state = State::Running;
         countdownRunning = false;
-        protocol.push_back("--- Start ---");
+        protocol.push_back(zeitquell::ProtocolEntry::Start());
     }
 };
 
@@ -131,7 +133,7 @@ QString TestStopwatchModel::RunSeed(std::uint32_t seed, int steps)
             }
         }
 
-        const std::size_t linesBefore = out.protocol.size();
+        const std::size_t entriesBefore = out.entries.size();
         switch (step.kind) {
         case Step::Start:
             logic.Start();
@@ -142,34 +144,33 @@ QString TestStopwatchModel::RunSeed(std::uint32_t seed, int steps)
             model.state = State::Paused;
             model.countdownRunning = false;
             // The time at the press, however long ago the last refresh was.
-            model.timePanel = zeitquell::FormatHundredths(model.Hundredths(frequency));
-            model.protocol.push_back(model.timePanel + " (Stop)");
+            model.stopped = model.Hundredths(frequency);
+            model.timePanel = zeitquell::FormatHundredths(model.stopped);
+            model.protocol.push_back(zeitquell::ProtocolEntry::Stop(model.stopped));
             break;
         case Step::Reset:
             logic.Reset();
             model.state = State::Ready;
             model.splits = 0;
             model.timePanel = zeitquell::kZeroTimeText;
+            model.stopped = 0;
             model.shotPanel = zeitquell::kNoSplitText;
-            model.protocol.push_back("--- Reset ---");
-            model.protocol.push_back("");
+            model.protocol.push_back(zeitquell::ProtocolEntry::Reset());
             break;
         case Step::Split: {
             logic.Split();
             // Running: the time at the press. Paused: the Stop's time.
-            const std::string time = model.state == State::Running
-                ? zeitquell::FormatHundredths(model.Hundredths(frequency))
-                : model.timePanel;
+            const std::uint32_t time = model.state == State::Running ? model.Hundredths(frequency) : model.stopped;
             ++model.splits;
-            model.shotPanel = std::to_string(model.splits) + ": " + time;
-            model.protocol.push_back(time + " (Zw.Z. " + std::to_string(model.splits) + ")");
+            model.shotPanel = std::to_string(model.splits) + ": " + zeitquell::FormatHundredths(time);
+            model.protocol.push_back(zeitquell::ProtocolEntry::Split(time, model.splits));
             break;
         }
         case Step::AutoStart:
             logic.AutoStart();
             model.countdownRunning = true;
             model.countdown = 5;
-            model.protocol.push_back("Autostart-Sequenz eingeleitet");
+            model.protocol.push_back(zeitquell::ProtocolEntry::AutoStart());
             model.shotPanel = std::string(14, '5');
             break;
         case Step::CountdownTick:
@@ -206,9 +207,9 @@ QString TestStopwatchModel::RunSeed(std::uint32_t seed, int steps)
         check(out.timePanel == model.timePanel, "time display");
         check(out.shotPanel == model.shotPanel, "split display");
         check(logic.SplitCount() == model.splits, "split count");
-        check(out.protocol.size() == model.protocol.size(), "protocol length");
-        for (std::size_t line = linesBefore; differs.isEmpty() && line < out.protocol.size(); ++line)
-            check(out.protocol[line] == model.protocol[line], "protocol line");
+        check(out.entries.size() == model.protocol.size(), "protocol length");
+        for (std::size_t entry = entriesBefore; differs.isEmpty() && entry < out.entries.size(); ++entry)
+            check(out.entries[entry] == model.protocol[entry], "protocol entry");
         if (!differs.isEmpty()) {
             return QStringLiteral("seed %1, step %2 (%3 %4): %5 differs; display '%6', model '%7'")
                 .arg(seed)

@@ -75,6 +75,8 @@ QByteArray ReadAllOf(const QString& path)
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
+using Entry = zeitquell::ProtocolEntry;
+
 }  // namespace
 
 class TestTMainForm : public QObject {
@@ -172,23 +174,21 @@ void TestTMainForm::clickRunsOperationAndLeavesButtonsFlat_data()
 {
     QTest::addColumn<QStringList>("before");
     QTest::addColumn<QString>("button");
-    QTest::addColumn<QString>("lastLine");
+    QTest::addColumn<Entry>("written");
 
-    QTest::addRow("Start") << QStringList {} << QStringLiteral("Start") << QStringLiteral("--- Start ---");
-    QTest::addRow("Stop") << QStringList { QStringLiteral("Start") } << QStringLiteral("Stop")
-                          << QStringLiteral("00:00:00,00 (Stop)");
+    QTest::addRow("Start") << QStringList {} << QStringLiteral("Start") << Entry::Start();
+    QTest::addRow("Stop") << QStringList { QStringLiteral("Start") } << QStringLiteral("Stop") << Entry::Stop(0);
     QTest::addRow("Zwischenzeit") << QStringList { QStringLiteral("Start") } << QStringLiteral("Shot")
-                                  << QStringLiteral("00:00:00,00 (Zw.Z. 1)");
-    QTest::addRow("Reset") << QStringList { QStringLiteral("Start") } << QStringLiteral("Reset") << QString();
-    QTest::addRow("Auto-Start") << QStringList {} << QStringLiteral("Autorun")
-                                << QStringLiteral("Autostart-Sequenz eingeleitet");
+                                  << Entry::Split(0, 1);
+    QTest::addRow("Reset") << QStringList { QStringLiteral("Start") } << QStringLiteral("Reset") << Entry::Reset();
+    QTest::addRow("Auto-Start") << QStringList {} << QStringLiteral("Autorun") << Entry::AutoStart();
 }
 
 void TestTMainForm::clickRunsOperationAndLeavesButtonsFlat()
 {
     QFETCH(QStringList, before);
     QFETCH(QString, button);
-    QFETCH(QString, lastLine);
+    QFETCH(Entry, written);
 
     TMainForm& main = program_->main;
     const auto byName = [&main](const QString& name) { return Control<TOutButton>(main, qPrintable(name)); };
@@ -198,11 +198,11 @@ void TestTMainForm::clickRunsOperationAndLeavesButtonsFlat()
     TOutButton* target = byName(button);
     for (TOutButton* other : program_->Buttons())
         other->SetMouseInside(true);
-    const int linesBefore = program_->protocol.Model().rowCount();
+    const std::size_t entriesBefore = program_->Entries().size();
     mouse::Click(target);
 
-    QVERIFY(program_->protocol.Model().rowCount() > linesBefore);
-    QCOMPARE(program_->Lines().last(), lastLine);
+    QCOMPARE(program_->Entries().size(), entriesBefore + 1);
+    QCOMPARE(program_->Entries().back(), written);
     for (TOutButton* other : program_->Buttons()) {
         QVERIFY2(!other->MouseInside(), qPrintable(other->Caption()));
         QVERIFY(!other->Pressed());
@@ -224,7 +224,7 @@ void TestTMainForm::timersDriveDisplayAndCountdown()
     Control<QTimer>(main, "AutorunTimer")->setInterval(1);  // let the countdown run through quickly
     QTRY_VERIFY(Control<QTimer>(main, "Timer1")->isActive());
     QCOMPARE(Control<TPanel>(main, "ShotPanel")->Text(), QStringLiteral("00000000000000"));
-    QCOMPARE(program_->Lines().last(), QStringLiteral("--- Start ---"));
+    QCOMPARE(program_->Entries().back(), Entry::Start());
     QVERIFY(!Control<QTimer>(main, "AutorunTimer")->isActive());
 }
 
@@ -239,7 +239,7 @@ void TestTMainForm::doubleClickTakesTwoSplits()
     mouse::DoubleClickPress(Control<TOutButton>(main, "Shot"), at);
     mouse::Release(Control<TOutButton>(main, "Shot"), at);
     QCOMPARE(main.Logic().SplitCount(), 2);
-    QCOMPARE(program_->Lines().filter(QStringLiteral("Zw.Z.")).size(), 2);
+    QCOMPARE(program_->CountOf(Entry::Kind::Split), std::size_t(2));
     // Every release drops the hover looks, the second as the first.
     for (TOutButton* button : program_->Buttons())
         QVERIFY(!button->MouseInside());
@@ -272,11 +272,11 @@ void TestTMainForm::recordsTheMomentTheButtonWentDown()
     QTRY_COMPARE(Control<TPanel>(main, "TimePanel")->Text(), QStringLiteral("00:00:00,20"));  // counted from the press
     counter_->AdvanceHundredths(180);
     press(Control<TOutButton>(main, "Shot"), 30);
-    QCOMPARE(program_->Lines().last(), QStringLiteral("00:00:02,00 (Zw.Z. 1)"));
+    QCOMPARE(program_->Entries().back(), Entry::Split(200, 1));
     QCOMPARE(Control<TPanel>(main, "ShotPanel")->Text(), QStringLiteral("1: 00:00:02,00"));
     counter_->AdvanceHundredths(70);
     press(Control<TOutButton>(main, "Stop"), 50);
-    QCOMPARE(program_->Lines().last(), QStringLiteral("00:00:03,00 (Stop)"));
+    QCOMPARE(program_->Entries().back(), Entry::Stop(300));
     QCOMPARE(Control<TPanel>(main, "TimePanel")->Text(), QStringLiteral("00:00:03,00"));
     counter_->AdvanceHundredths(1000);
     press(Control<TOutButton>(main, "Start"), 40);  // the resume is its press, too
@@ -289,14 +289,14 @@ void TestTMainForm::doubleClickOnInfoOkStaysInTheBox()
     // and the second reaches Reset as a double click.
     TMainForm& main = program_->main;
     mouse::Click(Control<TOutButton>(main, "Start"));
-    const int lines = program_->protocol.Model().rowCount();
+    const std::size_t entries = program_->Entries().size();
     WhenModal([this](QWidget*) { mouse::Click(Control<TOutButton>(program_->Info(), "OutButton1")); });
     Control<QAction>(main, "N3")->trigger();
     QVERIFY(!program_->Info().isVisible());
     const QPoint at = Control<TOutButton>(main, "Reset")->rect().center();
     mouse::DoubleClickPress(Control<TOutButton>(main, "Reset"), at);
     mouse::Release(Control<TOutButton>(main, "Reset"), at);
-    QCOMPARE(program_->protocol.Model().rowCount(), lines);
+    QCOMPARE(program_->Entries().size(), entries);
     QVERIFY(Control<QTimer>(main, "Timer1")->isActive());
 }
 
@@ -306,7 +306,7 @@ void TestTMainForm::tripleClickOnInfoOkLeavesTheWatchRunning()
     // a double click, the third as a plain press: all three are the box's.
     TMainForm& main = program_->main;
     mouse::Click(Control<TOutButton>(main, "Start"));
-    const int lines = program_->protocol.Model().rowCount();
+    const std::size_t entries = program_->Entries().size();
     auto* ok = Control<TOutButton>(program_->Info(), "OutButton1");
     const QPoint at = ok->rect().center();
     WhenModal([ok, at](QWidget*) {
@@ -322,12 +322,13 @@ void TestTMainForm::tripleClickOnInfoOkLeavesTheWatchRunning()
     mouse::Release(reset, at, Qt::LeftButton, 50'200);
     mouse::Press(reset, at, Qt::LeftButton, 50'300);
     mouse::Release(reset, at, Qt::LeftButton, 50'350);
-    QCOMPARE(program_->protocol.Model().rowCount(), lines);
+    QCOMPARE(program_->Entries().size(), entries);
     QVERIFY(Control<QTimer>(main, "Timer1")->isActive());
     // Once the run of quick presses is over, Reset is Reset.
     mouse::Press(reset, at, Qt::LeftButton, 60'000);
     mouse::Release(reset, at, Qt::LeftButton, 60'050);
-    QCOMPARE(program_->Lines().mid(lines), (QStringList { QStringLiteral("--- Reset ---"), QString() }));
+    QCOMPARE(program_->Entries().size(), entries + 1);
+    QCOMPARE(program_->Entries().back(), Entry::Reset());
 }
 
 void TestTMainForm::stopwatchTakesPressesWhileSaving()
@@ -375,7 +376,7 @@ void TestTMainForm::stopwatchTakesPressesWhileSaving()
         failure->accept();
     });
     QVERIFY(!SaveAndWait(program_->protocol, folder.filePath(QStringLiteral("nowhere/lauf.txt"))));
-    QCOMPARE(program_->Lines().last(), QStringLiteral("--- Start ---"));
+    QCOMPARE(program_->Entries().back(), Entry::Start());
 }
 
 void TestTMainForm::buttonsIgnoreKeys()
@@ -388,7 +389,7 @@ void TestTMainForm::buttonsIgnoreKeys()
     QTest::keyClick(&main, Qt::Key_Space);
     QTest::keyClick(&main, Qt::Key_Return);
     QTest::keyClick(&main, Qt::Key_Tab);
-    QCOMPARE(program_->protocol.Model().rowCount(), 0);
+    QVERIFY(program_->Entries().empty());
 }
 
 void TestTMainForm::contextMenuOnlyOnTimeDisplay()
@@ -476,7 +477,7 @@ void TestTMainForm::secondAutoStartKeepsCountdownPhase()
     QVERIFY(Control<QTimer>(main, "AutorunTimer")->isActive());
     QVERIFY2(Control<QTimer>(main, "AutorunTimer")->remainingTime() < 800,
         qPrintable(QString::number(Control<QTimer>(main, "AutorunTimer")->remainingTime())));
-    QCOMPARE(program_->Lines().count(QStringLiteral("Autostart-Sequenz eingeleitet")), 2);
+    QCOMPARE(program_->CountOf(Entry::Kind::AutoStart), std::size_t(2));
 }
 
 void TestTMainForm::closingMainWindowEndsLoopWithProtocolOpen()

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/ProtocolText.h"
+#include "EntryText.h"
 #include "core/StopwatchLogic.h"
 #include "core/StopwatchOutputs.h"
 
@@ -20,13 +20,7 @@ public:
     }
     void SetButtonEnabled(zeitquell::Button button, bool enabled) override { buttons[button] = enabled; }
     void SetTimerRunning(zeitquell::Timer timer, bool running) override { timers[timer] = running; }
-    // Kept as entries and as the lines they make.
-    void AppendProtocolEntry(const zeitquell::ProtocolEntry& entry) override
-    {
-        entries.push_back(entry);
-        for (std::size_t part = 0; part < zeitquell::LinesOf(entry); ++part)
-            protocol.push_back(zeitquell::LineOf(entry, part));
-    }
+    void AppendProtocolEntry(const zeitquell::ProtocolEntry& entry) override { entries.push_back(entry); }
     void Announce(const std::string& words) override { announcements.push_back(words); }
 
     bool Enabled(zeitquell::Button button) const { return buttons.at(button); }
@@ -46,6 +40,5 @@ public:
         { zeitquell::Timer::Countdown, false },
     };
     std::vector<zeitquell::ProtocolEntry> entries;
-    std::vector<std::string> protocol;
     std::vector<std::string> announcements;
 };
