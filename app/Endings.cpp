@@ -14,13 +14,14 @@ namespace {
 
 constexpr std::array kEndingSignals { SIGTERM, SIGHUP, SIGINT, SIGQUIT };
 
-// What the handler may touch: the pipe it wakes the event loop through, and
-// counters.
+// What the handler may touch: the self-pipe it wakes the event loop
+// through, and counters.
 int wakePipe[2] = { -1, -1 };
 volatile std::sig_atomic_t signalsReceived = 0;
 volatile std::sig_atomic_t firstSignal = 0;
 
-Endings::Finish finishing;
+// The Endings there is, for the exit hook; null before and after it.
+Endings* current = nullptr;
 
 void NoteSignal(int signal)
 {
@@ -39,48 +40,61 @@ bool Hurried()
     return signalsReceived > 1;
 }
 
-// exit() from Qt's platform plugin, its display connection broken: the
-// windows are still there, the event loop will not run again.
-void FinishAtExit()
+struct sigaction ActionOf(void (*handler)(int))
 {
-    if (finishing)
-        finishing(Hurried);
+    struct sigaction action = {};
+    action.sa_handler = handler;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    return action;
 }
 
 }  // namespace
 
 Endings::Endings(Finish finish, QObject* parent)
     : QObject(parent)
+    , finish_(std::move(finish))
 {
-    finishing = std::move(finish);
-    static const bool hooked = std::atexit(FinishAtExit) == 0;
+    current = this;
+    static const bool hooked = std::atexit(&Endings::FinishAtExit) == 0;
     (void)hooked;
     if (wakePipe[0] < 0 && pipe2(wakePipe, O_CLOEXEC | O_NONBLOCK) != 0)
         return;
     signalsReceived = 0;
     notifier_ = new QSocketNotifier(wakePipe[0], QSocketNotifier::Read, this);
     connect(notifier_, &QSocketNotifier::activated, this, &Endings::Received);
-    struct sigaction action = {};
-    action.sa_handler = NoteSignal;
-    sigemptyset(&action.sa_mask);
-    action.sa_flags = SA_RESTART;
+    const struct sigaction noting = ActionOf(NoteSignal);
     for (const int signal : kEndingSignals) {
         // One ignored when the program starts stays so: nohup ignores
         // SIGHUP, a shell ignores SIGINT and SIGQUIT for what it starts in
         // the background.
         struct sigaction before = {};
-        if (sigaction(signal, nullptr, &before) == 0 && before.sa_handler == SIG_IGN)
+        if (sigaction(signal, nullptr, &before) != 0 || before.sa_handler == SIG_IGN)
             continue;
-        sigaction(signal, &action, nullptr);
-        handled_.push_back(signal);
+        if (sigaction(signal, &noting, nullptr) == 0)
+            handled_.emplace_back(signal, before);
     }
 }
 
 Endings::~Endings()
 {
-    for (const int signal : handled_)
-        std::signal(signal, SIG_DFL);
-    finishing = nullptr;
+    for (const auto& [signal, before] : handled_)
+        sigaction(signal, &before, nullptr);
+    current = nullptr;
+}
+
+void Endings::FinishAtExit()
+{
+    if (current)
+        current->FinishOnce();
+}
+
+void Endings::FinishOnce()
+{
+    const Finish finish = std::move(finish_);
+    finish_ = nullptr;
+    if (finish)
+        finish(Hurried);
 }
 
 void Endings::Received()
@@ -90,10 +104,9 @@ void Endings::Received()
     if (signalsReceived == 0)
         return;
     const int signal = firstSignal;
-    if (finishing)
-        finishing(Hurried);
-    finishing = nullptr;
-    std::signal(signal, SIG_DFL);
+    FinishOnce();
+    const struct sigaction byDefault = ActionOf(SIG_DFL);
+    sigaction(signal, &byDefault, nullptr);
     std::raise(signal);
     // Held back (blocked): ended as a shell reports that signal.
     std::_Exit(128 + signal);

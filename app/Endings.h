@@ -3,7 +3,10 @@
 #include <QObject>
 
 #include <functional>
+#include <utility>
 #include <vector>
+
+#include <signal.h>
 
 class QSocketNotifier;
 
@@ -16,6 +19,9 @@ class QSocketNotifier;
 // and the end must not wait any more. After a signal the program then ends
 // by that signal, as it would have without this, so whoever sent it sees
 // it. A signal ignored when the program starts stays ignored. One at a time.
+//
+// A signal's handler only writes a byte into a pipe that the event loop
+// watches (the self-pipe trick): nothing else is safe to do in a handler.
 class Endings final : public QObject {
     Q_OBJECT
 
@@ -23,12 +29,21 @@ public:
     using Finish = std::function<void(const std::function<bool()>& hurry)>;
 
     explicit Endings(Finish finish, QObject* parent = nullptr);
-    // The signals' own actions again; the exit hook does nothing any more.
+    // The signals' actions from before again; the exit hook does nothing
+    // any more.
     ~Endings() override;
 
 private:
+    // The exit hook: exit() from Qt's platform plugin, its display
+    // connection broken; the windows are still there, the event loop will
+    // not run again.
+    static void FinishAtExit();
+    // Runs finish once, whatever asks first.
+    void FinishOnce();
     void Received();
 
+    Finish finish_;
     QSocketNotifier* notifier_ = nullptr;
-    std::vector<int> handled_;
+    // Each signal handled here, with its action before.
+    std::vector<std::pair<int, struct sigaction>> handled_;
 };
