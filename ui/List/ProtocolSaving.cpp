@@ -1,6 +1,8 @@
 #include "ProtocolSaving.h"
 
+#include <QDeadlineTimer>
 #include <QFile>
+#include <QThread>
 
 #include <sys/resource.h>
 #include <unistd.h>
@@ -28,14 +30,13 @@ ProtocolSaving::ProtocolSaving(Saver saver, QObject* parent)
 
 ProtocolSaving::~ProtocolSaving()
 {
-    if (thread_.joinable())
-        thread_.join();
+    if (thread_)
+        thread_->wait();
 }
 
 bool ProtocolSaving::WaitForThread(std::chrono::milliseconds longest)
 {
-    std::unique_lock lock(threadMutex_);
-    return threadDone_.wait_for(lock, longest, [this]() { return !threadRunning_; });
+    return !thread_ || thread_->wait(QDeadlineTimer(longest));
 }
 
 bool ProtocolSaving::Start(
@@ -44,8 +45,8 @@ bool ProtocolSaving::Start(
     if (running_)
         return false;
     // The thread of the save before has ended; its result was delivered.
-    if (thread_.joinable())
-        thread_.join();
+    if (thread_)
+        thread_->wait();
     running_ = true;
     entries_ = std::move(entries);
     type_ = &type;
@@ -53,19 +54,10 @@ bool ProtocolSaving::Start(
     progress_.written.store(0, std::memory_order_relaxed);
     progress_.total.store(0, std::memory_order_relaxed);
     progress_.cancelled = false;
-    {
-        const std::lock_guard lock(threadMutex_);
-        threadRunning_ = true;
-    }
-    thread_ = std::thread([this, path = QFile::encodeName(fileName).toStdString()]() {
+    thread_.reset(QThread::create([this, path = QFile::encodeName(fileName).toStdString()]() {
         // Behind the stopwatch's refresh and the presses when the cores are busy.
         setpriority(PRIO_PROCESS, static_cast<id_t>(gettid()), kSavingNiceness);
         const zeitquell::ProtocolSave result = saver_(entries_, *type_, path, progress_);
-        {
-            const std::lock_guard lock(threadMutex_);
-            threadRunning_ = false;
-        }
-        threadDone_.notify_all();
         // Back on the event loop. Should this object go first, its
         // destructor has waited for the thread, and the call is dropped with it.
         QMetaObject::invokeMethod(
@@ -78,6 +70,7 @@ bool ProtocolSaving::Start(
                 Q_EMIT Finished(fileName_, result.saved, QString::fromStdString(result.failureReason));
             },
             Qt::QueuedConnection);
-    });
+    }));
+    thread_->start();
     return true;
 }

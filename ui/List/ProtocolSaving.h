@@ -8,12 +8,12 @@
 
 #include <atomic>
 #include <chrono>
-#include <condition_variable>
 #include <cstdint>
 #include <functional>
-#include <mutex>
+#include <memory>
 #include <string>
-#include <thread>
+
+class QThread;
 
 // One save of the protocol at a time, off the event loop: on a slow disk
 // the stopwatch, its display and its presses go on while the file is
@@ -60,8 +60,5 @@ private:
     const zeitquell::ProtocolFileType* type_ = &zeitquell::DefaultFileType();
     QString fileName_;
     zeitquell::SaveProgress progress_;
-    std::mutex threadMutex_;
-    std::condition_variable threadDone_;
-    bool threadRunning_ = false;
-    std::thread thread_;
+    std::unique_ptr<QThread> thread_;
 };
