@@ -16,9 +16,9 @@ namespace zeitquell {
 // long it was (the allocator would keep such blocks in its heap).
 //
 // A copy is what a save writes while the stopwatch goes on appending, so it
-// costs a pointer a block whatever the length: the copies share the blocks,
-// and an append never writes into a block that another copy holds (the
-// last block is copied first then). A copy may be read on another thread
+// costs a pointer a block whatever the length: the blocks are copy-on-write,
+// shared between copies, and an append never writes into a block that
+// another copy holds (the last block is copied first then). A copy may be read on another thread
 // while the original grows or is cleared.
 class ProtocolEntries {
 public:
