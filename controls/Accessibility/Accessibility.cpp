@@ -189,6 +189,37 @@ AccessibleAnnouncement* Announcement(QWidget& window)
 
 #endif
 
+class LateActivation final : public QObject, public QAccessible::ActivationObserver {
+public:
+    explicit LateActivation(QWidget& window)
+        : QObject(&window)
+        , window_(window)
+    {
+        QAccessible::installActivationObserver(this);
+    }
+    ~LateActivation() override { QAccessible::removeActivationObserver(this); }
+
+    void accessibilityActiveChanged(bool active) override
+    {
+        // Told before the bridge has made what sends its events: those are
+        // made once this returns, before the event loop runs again. An
+        // activation still to come is told as it happens.
+        if (!active || !window_.isActiveWindow())
+            return;
+        QTimer::singleShot(0, &window_, [window = &window_]() {
+            if (!window->isActiveWindow())
+                return;
+            QAccessible::State changed;
+            changed.active = true;
+            QAccessibleStateChangeEvent activated(window, changed);
+            QAccessible::updateAccessibility(&activated);
+        });
+    }
+
+private:
+    QWidget& window_;
+};
+
 QAccessibleInterface* CreateInterface(const QString&, QObject* object)
 {
     auto* widget = qobject_cast<QWidget*>(object);
@@ -234,6 +265,11 @@ void DescribeWindow(QWidget& window, const QString& description)
 #if QT_VERSION >= QT_VERSION_CHECK(6, 8, 0)
     new FirstActivationDescription(window);
 #endif
+}
+
+void TellLateReadersOfActivation(QWidget& window)
+{
+    new LateActivation(window);
 }
 
 void AnnounceToScreenReader(QWidget& window, const QString& words)

@@ -26,6 +26,13 @@ void SetAccessibleRole(QWidget& widget, QAccessible::Role role);
 // when the window is first activated.
 void DescribeWindow(QWidget& window, const QString& description);
 
+// Qt's screen reader bridge reaches the reader's bus only once the event
+// loop runs after the bridge is made, and an activation of window before
+// then is told to no reader (Qt tells one as it happens). Should the bridge
+// come up with window already active, the activation is told then: the
+// reader names the window as if it had just got the focus.
+void TellLateReadersOfActivation(QWidget& window);
+
 // Says words to a screen reader, whatever has the focus, with nothing to
 // see: 30 ms later, so that the stop of speech the reader makes for the
 // press that led to them cannot come after them. From Qt 6.8 on they go as

@@ -306,6 +306,7 @@ void TMainForm::setVisible(bool visible)
             child->hide();
         }
     }
+    TellLateReadersOfActivation(*this);
     QWidget::setVisible(true);
     for (QWidget* child : children)
         child->show();
