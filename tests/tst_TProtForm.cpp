@@ -670,8 +670,8 @@ void TestTProtForm::savesAsTheNamedOrChosenType()
     // Byte for byte the file of the type it was saved as.
     QTemporaryDir expected;
     const QString expectedPath = expected.filePath(QStringLiteral("expected"));
-    QVERIFY(zeitquell::SaveProtocol(form_->Model().Entries(), *savedType, QFile::encodeName(expectedPath).toStdString())
-                .saved);
+    const std::string expectedName = QFile::encodeName(expectedPath).toStdString();
+    QVERIFY(zeitquell::SaveProtocol(form_->Model().Entries(), *savedType, expectedName).saved);
     QCOMPARE(ReadAll(dir_.filePath(written)), ReadAll(expectedPath));
     if (savedType == &zeitquell::DefaultFileType())
         QCOMPARE(ReadAll(dir_.filePath(written)), kSessionBytes);
