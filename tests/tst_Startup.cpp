@@ -179,7 +179,8 @@ void TestStartup::saveDialogKeepsNoSettings()
     QCOMPARE(RunZeitquell(counter, counter), 0);
     QCOMPARE(openedIn, QDir::currentPath());
     const QDir home(qEnvironmentVariable("HOME"));
-    QCOMPARE(home.entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList());
+    const QStringList written = home.entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+    QVERIFY2(written.isEmpty(), qPrintable(QStringLiteral("written to HOME: ") + written.join(QStringLiteral(", "))));
 }
 
 int main(int argc, char** argv)

@@ -11,6 +11,8 @@ begin_x_test() {  # PROGRAM ARTIFACT_DIR [COMMAND...]
     program=$1
     artifacts=$2
     shift 2
+    # The tests take screenshots (import) as they go.
+    require_tools import
     mkdir -p "$artifacts"
     work=$(mktemp -d)
     show_on_failure "$work/app.log" program
@@ -18,7 +20,7 @@ begin_x_test() {  # PROGRAM ARTIFACT_DIR [COMMAND...]
 }
 
 start_x_server() {  # WORK [COMMAND...]: the server started through COMMAND (a time namespace, say)
-    require_tools Xvfb xdotool xprop import
+    require_tools Xvfb xdotool xprop
     # A display of its own, on whichever number is free. Without -noreset the
     # server resets whenever its last client leaves, and a reset drops every
     # connection still in its setup: the program starting while one of
