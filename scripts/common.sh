@@ -14,7 +14,7 @@ RUN_PACKAGES=(g++ cmake ninja-build pkg-config qt6-base-dev libxcb1-dev qt6-tran
 # its Python client), the screen reader itself with speech-dispatcher (and
 # espeak-ng, which times the test's synthesizer as a real one speaks, and
 # gsettings, which turns the desktop's screen reader setting on) and a
-# window manager for the focus, the Debian archive's package checker, two
+# window manager for the focus, two
 # Wayland compositors (weston, and sway with the client library and the
 # protocol scanner of the press test's pointer) with Qt's Wayland plugin,
 # the file systems the save test mounts (btrfs, vfat), strace, which
@@ -26,9 +26,9 @@ RUN_PACKAGES=(g++ cmake ninja-build pkg-config qt6-base-dev libxcb1-dev qt6-tran
 # the dark colour schemes the looks test sets (qt6ct's, Adwaita-Dark's style,
 # Qt's gtk3 theme).
 TEST_PACKAGES=("${RUN_PACKAGES[@]}" clang-format xvfb xauth xdotool imagemagick libbenchmark-dev
-               desktop-file-utils appstream dpkg-dev file libxcb-damage0-dev libxcb-xinput-dev stress-ng
+               desktop-file-utils appstream file libxcb-damage0-dev libxcb-xinput-dev stress-ng
                dbus-daemon dbus-bin at-spi2-core python3-pyatspi orca speech-dispatcher espeak-ng libglib2.0-bin openbox locales
-               lintian weston sway libwayland-dev libwayland-bin qt6-wayland btrfs-progs dosfstools strace
+               weston sway libwayland-dev libwayland-bin qt6-wayland btrfs-progs dosfstools strace
                mutter pipewire kwin-x11 kwin-wayland kwin-style-breeze plasma-wayland-protocols x11-utils
                libreoffice-calc-nogui qt6ct adwaita-qt6 qt6-gtk-platformtheme)
 

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs the program as a desktop would get it, checks what lands where and
-# validates it, builds the .deb, unpacks it into a scratch root, and starts
-# the unpacked program through its desktop entry, at scale 1 and 2.
+# validates it, and starts the installed program through its desktop entry,
+# at scales 1, 2 and 3. (The Debian package is built and checked in a clean
+# root by scripts/check-debian-package.)
 #   install_test.sh BUILD_DIR ARTIFACT_DIR "ICON SIZES" SOURCE_DIR
 set -euo pipefail
 
@@ -14,7 +15,7 @@ work=$(mktemp -d)
 source "$(dirname "$0")/../support/xsession.sh"
 app_id=de.zeitquell.Zeitquell
 
-require_tools desktop-file-validate appstreamcli cpack dpkg-deb dpkg-shlibdeps lintian
+require_tools desktop-file-validate appstreamcli file import
 
 # cmake --install: every file in its standard place, the validators content.
 DESTDIR="$work/destdir" cmake --install "$build" --prefix /usr >/dev/null
@@ -27,9 +28,7 @@ check_tree() {  # ROOT
         file "$icon" | grep -q "$size x $size" || fail "the $size pixel icon is $(file -b "$icon")"
     done
     [ -f "$root/usr/share/icons/hicolor/scalable/apps/$app_id.svg" ] || fail "no scalable icon"
-    for doc in share/doc/zeitquell/copyright share/doc/zeitquell/changelog.gz share/man/man1/zeitquell.1.gz; do
-        [ -f "$root/usr/$doc" ] || fail "no $doc"
-    done
+    [ -f "$root/usr/share/man/man1/zeitquell.1" ] || fail "no manual page"
     desktop-file-validate "$root/usr/share/applications/$app_id.desktop" || fail "the desktop entry is not valid"
     appstreamcli validate --no-net "${appstream_overrides[@]}" "$root/usr/share/metainfo/$app_id.metainfo.xml" \
         >"$work/appstream.log" 2>&1 \
@@ -42,39 +41,11 @@ appstream_overrides=()
 appstreamcli --version | grep -q 'version: 0\.' || appstream_overrides=(--override=url-homepage-missing=info)
 check_tree "$work/destdir"
 
-# The .deb: its library dependencies are read off the binary.
-(cd "$work" && cpack --config "$build/CPackConfig.cmake" -G DEB -B "$work/package" >/dev/null)
-deb=$(ls "$work"/package/zeitquell_*.deb)
-depends=$(dpkg-deb -f "$deb" Depends)
-for library in libqt6widgets6 libqt6gui6 libqt6core6 libc6; do
-    [[ "$depends" == *"$library"* ]] || fail "the package does not depend on $library: $depends"
-done
-cp "$deb" "$artifacts/"
-dpkg-deb -x "$deb" "$work/root"
-check_tree "$work/root"
-# The archive's own checker: no error and no warning. Lintian of Debian 13
-# passes AppStream 1.0's warning of the missing homepage on as
-# appstream-metadata-validation-failed (a tag Debian 12's lintian does not
-# know, so the package carries no override for it): that warning alone is
-# taken, once the package's tree holds nothing else AppStream objects to.
-lintian --tag-display-limit 0 "$deb" >"$work/lintian.log" 2>&1 || true
-cp "$work/lintian.log" "$artifacts/lintian.txt"
-problems=$(grep -E '^[EW]: ' "$work/lintian.log" || true)
-if [ ${#appstream_overrides[@]} -gt 0 ]; then
-    appstreamcli validate-tree --no-net "${appstream_overrides[@]}" "$work/root" >"$work/appstream-tree.log" 2>&1 \
-        || { cat "$work/appstream-tree.log" >&2; fail "the package's tree is not valid AppStream"; }
-    problems=$(grep -v '^W: zeitquell: appstream-metadata-validation-failed ' <<<"$problems" || true)
-fi
-if [ -n "$problems" ]; then
-    echo "$problems" >&2
-    fail "lintian has errors or warnings for the package (above)"
-fi
-
 # Started the way a desktop starts it: the desktop entry's Exec on PATH.
 start_x_server "$work"
-exec_line=$(sed -n 's/^Exec=//p' "$work/root/usr/share/applications/$app_id.desktop")
+exec_line=$(sed -n 's/^Exec=//p' "$work/destdir/usr/share/applications/$app_id.desktop")
 launch() {  # extra environment assignments
-    env "$@" PATH="$work/root/usr/bin:$PATH" $exec_line >"$work/app.log" 2>&1 &
+    env "$@" PATH="$work/destdir/usr/bin:$PATH" $exec_line >"$work/app.log" 2>&1 &
     app_pid=$!
 }
 
