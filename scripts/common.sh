@@ -16,7 +16,8 @@ RUN_PACKAGES=(g++ cmake ninja-build pkg-config qt6-base-dev libxcb1-dev qt6-tran
 # gsettings, which turns the desktop's screen reader setting on) and a
 # window manager for the focus, two
 # Wayland compositors (weston, and sway with the client library and the
-# protocol scanner of the press test's pointer) with Qt's Wayland plugin,
+# protocol scanner of the press test's pointer, and grim, which takes its
+# pictures) with Qt's Wayland plugin,
 # the file systems the save test mounts (btrfs, vfat), strace, which
 # slows a save down, and the real desktops' own compositors: GNOME's
 # (mutter, with PipeWire for its screen cast) and KDE's (KWin, on X11 and
@@ -28,7 +29,7 @@ RUN_PACKAGES=(g++ cmake ninja-build pkg-config qt6-base-dev libxcb1-dev qt6-tran
 TEST_PACKAGES=("${RUN_PACKAGES[@]}" clang-format xvfb xauth xdotool imagemagick libbenchmark-dev
                desktop-file-utils appstream file libxcb-damage0-dev libxcb-xinput-dev stress-ng
                dbus-daemon dbus-bin at-spi2-core python3-pyatspi orca speech-dispatcher espeak-ng libglib2.0-bin openbox locales
-               weston sway libwayland-dev libwayland-bin qt6-wayland btrfs-progs dosfstools strace
+               weston sway grim libwayland-dev libwayland-bin qt6-wayland btrfs-progs dosfstools strace
                mutter pipewire kwin-x11 kwin-wayland kwin-style-breeze plasma-wayland-protocols x11-utils
                libreoffice-calc-nogui qt6ct adwaita-qt6 qt6-gtk-platformtheme)
 
