@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # The real program as it looks on today's desktops. Under dark colour schemes
 # (qt6ct's darker scheme, the Adwaita-Dark style, Qt's gtk3 theme under
-# GTK's Adwaita:dark): the digits, the split text
-# and the protocol's lines read at 4.5:1 or more against their background,
-# and the edges of a navy button at 3:1 or more against the navy. At scales
+# GTK's Adwaita:dark, and from Debian 13 on KDE's Breeze Dark through
+# Plasma's platform theme): the digits, the split text and the protocol's
+# lines read at 4.5:1 or more against their background, and the edges of a
+# navy button at 3:1 or more against the navy. At scales
 # 1 to 2: every side of the displays' and the lowered box's frames equally
 # wide in device pixels, and the window icon of the drawings' colours only,
 # a 32 px one among them.
@@ -61,6 +62,16 @@ ls /usr/lib/*/qt6/plugins/styles/adwaita.so >/dev/null 2>&1 && schemes+=(QT_STYL
 # Qt's gtk3 theme takes GNOME's colours from the GTK theme.
 ls /usr/lib/*/qt6/plugins/platformthemes/libqgtk3.so >/dev/null 2>&1 && schemes+=(GTK_THEME=Adwaita:dark)
 [ ${#schemes[@]} -eq 3 ] || fail "only ${schemes[*]} of the three dark schemes are installed (./test installs them)"
+# KDE Plasma hands Qt 6 programs its colour scheme through its platform
+# theme, which Debian ships for Qt 6 from Debian 13 on (Debian 12's is for
+# Qt 5 only); Plasma's colour settings write the scheme into kdeglobals.
+if ls /usr/lib/*/qt6/plugins/platformthemes/KDEPlasmaPlatformTheme6.so >/dev/null 2>&1; then
+    [ -f /usr/share/color-schemes/BreezeDark.colors ] || fail "no Breeze Dark colour scheme (./test installs it)"
+    cp /usr/share/color-schemes/BreezeDark.colors "$HOME/.config/kdeglobals"
+    schemes+=(QT_QPA_PLATFORMTHEME=kde)
+elif [ "$(. /etc/os-release && echo "${VERSION_ID%%.*}")" -ge 13 ] 2>/dev/null; then
+    fail "KDE's platform theme for Qt 6 is not installed (./test installs plasma-integration)"
+fi
 
 for scheme in "${schemes[@]}"; do
     name=${scheme#*=}
