@@ -543,6 +543,7 @@ void TestTMainForm::noQuitLosesASave()
             dialog->reject();
         });
         mouse::Click(Control<TOutButton>(protocol, "Save"));
+        QVERIFY(SaveEnds(protocol));
     } else if (open == u"its question") {
         QFile old(path);
         QVERIFY(old.open(QIODevice::WriteOnly) && old.write("old\r\n") == 5);

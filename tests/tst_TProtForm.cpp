@@ -41,7 +41,7 @@
 
 namespace {
 
-// Fills the save dialog's name and accepts it, from inside its event loop.
+// Fills the save dialog's name and accepts it, once it is open.
 void AnswerSaveDialog(const QString& fileName)
 {
     WhenModal([fileName](QWidget* modal) {
@@ -223,6 +223,7 @@ void TestTProtForm::cancelWritesNothing()
     AppendSession();
     WhenModal([](QWidget* modal) { qobject_cast<QDialog*>(modal)->reject(); });
     mouse::Click(Control<TOutButton>(*form_, "Save"));
+    QVERIFY(SaveEnds(*form_));
     QCOMPARE(dir_.entryList(QDir::NoDotAndDotDot | QDir::AllEntries), QStringList());
     QCOMPARE(form_->Model().rowCount(), kSession.size());
 }
@@ -414,6 +415,7 @@ void TestTProtForm::saveDialogNamesTypesWithoutReadingFiles()
         dialog->reject();
     });
     mouse::Click(Control<TOutButton>(*form_, "Save"));
+    QVERIFY(SaveEnds(*form_));
     QVERIFY(ticks > 0);
 }
 
@@ -439,6 +441,7 @@ void TestTProtForm::saveDialogListsSizesAndDatesInGerman()
         dialog->reject();
     });
     mouse::Click(Control<TOutButton>(*form_, "Save"));
+    QVERIFY(SaveEnds(*form_));
     QLocale::setDefault(before);
     QCOMPARE(shown.value(0), QStringLiteral("lauf.txt"));
     QCOMPARE(shown.value(1), QStringLiteral("38 Bytes"));

@@ -8,9 +8,9 @@
 #include <type_traits>
 
 // Runs handle once on the next visible modal widget of type Modal (a dialog
-// or a message box run with exec()), from inside its event loop. Modal
-// widgets of other types are passed over, so a handler can wait for a
-// message box that opens from within a dialog.
+// or a message box, shown with open() or run with exec()), from the event
+// loop that runs meanwhile. Modal widgets of other types are passed over,
+// so a handler can wait for a message box that opens from within a dialog.
 template <typename Modal = QWidget>
 void WhenModal(std::type_identity_t<std::function<void(Modal*)>> handle)
 {

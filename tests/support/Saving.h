@@ -4,6 +4,7 @@
 #include "ui/List/ProtocolSaving.h"
 #include "ui/List/TProtForm.h"
 
+#include <QApplication>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -11,22 +12,30 @@
 #include <condition_variable>
 #include <mutex>
 
+// Whether no dialog or message box stands open: each is shown without a
+// loop of its own, and answered from the test's loop as it arranges.
+inline bool NoModalOpen()
+{
+    return !QApplication::activeModalWidget();
+}
+
 // Saves the protocol window's lines and waits for the save, which runs off
-// the event loop, to end (a failed save's message answered meanwhile, as
-// the test arranges). Whether it saved.
+// the event loop, to end, and for a failed save's message to be answered
+// as the test arranges. Whether it saved.
 inline bool SaveAndWait(TProtForm& form, const QString& fileName)
 {
     QSignalSpy ended(&form, &TProtForm::SaveEnded);
     form.StartSave(fileName);
-    if (!ended.wait(30'000))
+    if (!ended.wait(30'000) || !QTest::qWaitFor(NoModalOpen, 30'000))
         return false;
     return ended.first().first().toBool();
 }
 
-// Waits for a save begun through the dialog (SaveClick) to end.
+// Waits for what Speichern... began to be over: the save dialog and its
+// question answered as the test arranges, and the save, if one began, ended.
 inline bool SaveEnds(const TProtForm& form)
 {
-    return QTest::qWaitFor([&form]() { return !form.Saving(); }, 30'000);
+    return QTest::qWaitFor([&form]() { return NoModalOpen() && !form.Saving(); }, 30'000);
 }
 
 // A save held up as a slow disk holds it: it has written half of the

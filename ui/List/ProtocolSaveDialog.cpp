@@ -41,8 +41,10 @@ void ProtocolSaveDialog::accept()
     const QStringList chosen = selectedFiles();
     const QFileInfo target(chosen.value(0));
     // A folder's name opens the folder, as in Qt's own dialog.
-    if (chosen.size() == 1 && target.exists() && !target.isDir() && !ConfirmReplace(target.fileName()))
+    if (chosen.size() == 1 && target.exists() && !target.isDir()) {
+        AskToReplace(target.fileName());
         return;
+    }
     QFileDialog::accept();
 }
 
@@ -63,13 +65,19 @@ const zeitquell::ProtocolFileType& ProtocolSaveDialog::ChosenType() const
                                                              : zeitquell::DefaultFileType();
 }
 
-bool ProtocolSaveDialog::ConfirmReplace(const QString& fileName)
+void ProtocolSaveDialog::AskToReplace(const QString& fileName)
 {
     // Qt's own words, in the loaded translation.
-    QMessageBox question(QMessageBox::Warning, windowTitle(),
+    auto* question = new QMessageBox(QMessageBox::Warning, windowTitle(),
         QFileDialog::tr("%1 already exists.\nDo you want to replace it?").arg(fileName),
         QMessageBox::Yes | QMessageBox::No, this);
-    question.setDefaultButton(QMessageBox::No);
-    question.setWindowModality(Qt::WindowModal);
-    return question.exec() == QMessageBox::Yes;
+    question->setDefaultButton(QMessageBox::No);
+    question->setAttribute(Qt::WA_DeleteOnClose);
+    // Modal to this dialog, which keeps its name meanwhile; answered yes,
+    // the name is accepted as it stands.
+    connect(question, &QMessageBox::finished, this, [this](int answer) {
+        if (answer == QMessageBox::Yes)
+            QFileDialog::accept();
+    });
+    question->open();
 }

@@ -26,6 +26,8 @@ public:
 private:
     // The type chosen in the dialog's list of types.
     const zeitquell::ProtocolFileType& ChosenType() const;
-    // Qt's own question would block every window of the program.
-    bool ConfirmReplace(const QString& fileName);
+    // Asks before a file is replaced, modal to this dialog only (Qt's own
+    // question would block every window of the program), and accepts the
+    // name once the answer is yes.
+    void AskToReplace(const QString& fileName);
 };

@@ -168,6 +168,7 @@ QFileDialog* TProtForm::SaveDialog()
     fileTypes_ = std::make_unique<FileTypesByName>();
     saveDialog_->setIconProvider(fileTypes_.get());
     saveDialog_->setProxyModel(new SaveDialogFileList(saveDialog_));
+    connect(saveDialog_, &QDialog::accepted, this, &TProtForm::SaveChosen);
     return saveDialog_;
 }
 
@@ -287,13 +288,14 @@ void TProtForm::SaveFinished(const QString& fileName, bool saved, const QString&
         saveStatusHider_->start(kSavedNoticeMs);
     } else {
         saveStatus_->hide();
-        QMessageBox failure(QMessageBox::Critical, kProgramTitle,
+        auto* failure = new QMessageBox(QMessageBox::Critical, kProgramTitle,
             QStringLiteral("Das Protokoll konnte nicht in „%1“ gespeichert werden.\n%2")
                 .arg(QDir::toNativeSeparators(fileName), reason),
             QMessageBox::Ok, this);
-        // Like the save dialog, it leaves the stopwatch working.
-        failure.setWindowModality(Qt::WindowModal);
-        failure.exec();
+        failure->setAttribute(Qt::WA_DeleteOnClose);
+        // Like the save dialog, it leaves the stopwatch working, and is
+        // shown without a loop of its own (open(): modal to this window).
+        failure->open();
     }
     Q_EMIT SaveEnded(saved);
     // A close waited for this save. Failed, the protocol is not in the file:
@@ -350,11 +352,15 @@ void TProtForm::SaveClick()
 {
     if (saving_->Running())
         return;
-    QFileDialog* dialog = SaveDialog();
-    if (dialog->exec() != QDialog::Accepted)
-        return;
-    const QStringList chosen = dialog->selectedFiles();
-    if (!chosen.isEmpty())
+    // Shown without a loop of its own; an accepted name starts the save
+    // (SaveChosen), a cancelled dialog leaves everything as it was.
+    SaveDialog()->open();
+}
+
+void TProtForm::SaveChosen()
+{
+    const QStringList chosen = saveDialog_->selectedFiles();
+    if (!chosen.isEmpty() && !saving_->Running())
         StartSave(chosen.first(), saveDialog_->TypeOf(chosen.first()));
 }
 

@@ -87,6 +87,8 @@ private:
     void CopyClick();
     void MakeProtocolView();
     void MakeSaveStatus();
+    // The save dialog accepted a name: the save of it begins.
+    void SaveChosen();
     void ShowSaveProgress();
     void SaveFinished(const QString& fileName, bool saved, const QString& reason);
     void SetSaveStatus(const QString& text);
