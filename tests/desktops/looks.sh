@@ -4,7 +4,7 @@
 # GTK's Adwaita:dark, and from Debian 13 on KDE's Breeze Dark through
 # Plasma's platform theme): the digits, the split text and the protocol's
 # lines read at 4.5:1 or more against their background, and the edges of a
-# navy button at 3:1 or more against the navy. At scales
+# navy button and of the info box at 3:1 or more against the navy. At scales
 # 1 to 2: every side of the displays' and the lowered box's frames equally
 # wide in device pixels, and the window icon of the drawings' colours only,
 # a 32 px one among them.
@@ -104,8 +104,20 @@ for scheme in "${schemes[@]}"; do
     # Over the light time display until the menu covers it.
     shot_when root "$menu" "$name: a dark menu" dark $((main_x + 200 + 40)) $((main_y + 50 + 30)) menu
     check dark "$menu" $((main_x + 200 + 40)) $((main_y + 50 + 30)) "$name: the menu"
-    xdotool key Escape
-    sleep 0.3
+    # Its third item, the info box: frameless, its own raised edge all
+    # round it, at 3:1 or more against the navy of its OK button (97,237,
+    # 156 x 26), as the main window's edges are.
+    xdotool key Down Down Return
+    info=$(find_window '^Info zu Zeitquell 1:100$') || fail "$name: the info box did not open"
+    infoshot="$artifacts/looks-${name//:/-}-info.png"
+    shot_when "$info" "$infoshot" "$name: the info box" drawn 175 0 175 250 175 250
+    for edge in "175 0" "0 136" "349 136" "175 272"; do
+        # shellcheck disable=SC2086
+        check against "$infoshot" $edge 175 250 3 "$name: the info box's edge at ${edge/ /,}"
+    done
+    click "$info" 175 250
+    wait_until 5 bash -c "! xdotool search --onlyvisible --name '^Info zu Zeitquell 1:100$' >/dev/null 2>&1" \
+        || fail "$name: the info box did not close"
     open_protocol_window "$main"
     lines="$artifacts/looks-${name//:/-}-protocol.png"
     # Drawn: something on the first line other than its page.
