@@ -10,6 +10,7 @@
 #include "ui/ProgramWindows.h"
 
 #include <QAccessible>
+#include <QListView>
 #include <QScopeGuard>
 #include <QTest>
 #include <QTimer>
@@ -64,6 +65,8 @@ private Q_SLOTS:
     void countdownIsReadInWords();
     void pressActionStartsStopwatch();
     void protocolWindowButtons();
+    void clearedListSaysItIsEmpty_data();
+    void clearedListSaysItIsEmpty();
 #if QT_VERSION < QT_VERSION_CHECK(6, 8, 0)
     void announcementsShowAsNotifications();
 #endif
@@ -230,6 +233,39 @@ void TestAccessibility::announcementsShowAsNotifications()
     QCOMPARE(window->childCount(), children);
 }
 #endif
+
+void TestAccessibility::clearedListSaysItIsEmpty_data()
+{
+    QTest::addColumn<bool>("windowActive");
+    QTest::addRow("its window active") << true;
+    // The keys already move in the list while the window manager has not
+    // yet activated its window (a loaded machine), and a reader presses
+    // Löschen then.
+    QTest::addRow("another window active") << false;
+}
+
+void TestAccessibility::clearedListSaysItIsEmpty()
+{
+    QFETCH(bool, windowActive);
+    TProtForm protocol;
+    QWidget other;
+    protocol.show();
+    other.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&protocol) && QTest::qWaitForWindowExposed(&other));
+    protocol.AppendEntry(zeitquell::ProtocolEntry::Start());
+    auto* list = Control<QListView>(protocol, "Protocol");
+    QWidget& active = windowActive ? static_cast<QWidget&>(protocol) : other;
+    active.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&active));
+    list->setFocus();
+    QCOMPARE(protocol.focusWidget(), list);
+
+    mouse::Click(Control<TOutButton>(protocol, "Delete"));
+    QCOMPARE(list->accessibleDescription(), QStringLiteral("leer"));
+    // Until lines come in again.
+    protocol.AppendEntry(zeitquell::ProtocolEntry::Reset());
+    QCOMPARE(list->accessibleDescription(), QString());
+}
 
 void TestAccessibility::roleHoldsForAnInterfaceMadeBefore()
 {

@@ -369,7 +369,10 @@ void TProtForm::DeleteClick()
     // The lines a save writes are its own copy; still, the two wait for each other.
     if (saving_->Running())
         return;
-    const bool listHadFocus = list_ && list_->hasFocus();
+    // The list is this window's focus, whether or not the window is active
+    // yet: on a loaded machine the keys move in the list before the window
+    // manager has activated its window, and a reader can press Löschen then.
+    const bool listHadFocus = list_ && focusWidget() == list_;
     model_->Clear();
     // The row a screen reader stood on is gone with the lines; it is told
     // that the list itself has the focus now, or it stays on a dead object
@@ -378,8 +381,11 @@ void TProtForm::DeleteClick()
         list_->setCurrentIndex(QModelIndex());
         // And that it is empty now: a reader says nothing of no entries.
         list_->setAccessibleDescription(QStringLiteral("leer"));
-        QAccessibleEvent focus(list_, QAccessible::Focus);
-        QAccessible::updateAccessibility(&focus);
+        // An inactive window's focus is told when the window is activated.
+        if (list_->hasFocus()) {
+            QAccessibleEvent focus(list_, QAccessible::Focus);
+            QAccessible::updateAccessibility(&focus);
+        }
     }
     AnnounceToScreenReader(*this, QStringLiteral("Protokoll gelöscht"));
 }
