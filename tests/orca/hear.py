@@ -26,7 +26,7 @@ sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."
 from atspi_helpers import (application, live_name, open_protocol_window, press, pump, role_name, wait_for,  # noqa: E402
                            window)
 
-spoken_file, times_file = sys.argv[1:3]
+spoken_file, times_file, debug_file = sys.argv[1:4]
 failures = []
 # Orca 43 hears the program's announcements as notifications, whose role it
 # names before each; Orca 48 speaks the toolkit's announcements (Qt 6.8
@@ -283,6 +283,20 @@ for _ in range(3):
         break
 check(heard_since(count, ROW, seconds=0.1) is not None, f"Down in the list reached no row: {spoken()[-4:]}")
 pump(0.7)
+# Orca keeps what it found of each object's description for up to two
+# seconds (its speech generator's cache, cleared every two seconds, which
+# its debug log says), and within them speaks a changed description as it
+# was: the list's, read empty when the first Down landed on the list itself,
+# would still be nothing. So Löschen waits for the next clearing (an Orca
+# that logs none goes on after three seconds).
+forgotten = os.path.getsize(debug_file)
+until = time.monotonic() + 3
+while time.monotonic() < until:
+    with open(debug_file, "rb") as log:
+        log.seek(forgotten)
+        if b"GENERATOR: Clearing cache." in log.read():
+            break
+    pump(0.05)
 count = len(spoken())
 press(protocol[2])  # Löschen, as flat review presses it
 check(heard_since(count, r"Protokoll gelöscht", seconds=10) is not None, "nothing heard at Löschen")

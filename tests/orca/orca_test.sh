@@ -96,5 +96,5 @@ wait_until 10 test -s "$work/spoken.txt" || fail "Orca said nothing at its start
 
 QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1 "$program" >"$work/app.log" 2>&1 &
 app_pid=$!
-/usr/bin/python3 "$here/hear.py" "$work/spoken.txt" "$work/speech.log" || fail "see above"
+/usr/bin/python3 "$here/hear.py" "$work/spoken.txt" "$work/speech.log" "$work/orca-debug.txt" || fail "see above"
 echo "orca: what Orca said checked (transcript: orca-speech.txt)"
