@@ -360,7 +360,7 @@ void TProtForm::SaveClick()
 void TProtForm::SaveChosen()
 {
     const QStringList chosen = saveDialog_->selectedFiles();
-    if (!chosen.isEmpty() && !saving_->Running())
+    if (!chosen.isEmpty())
         StartSave(chosen.first(), saveDialog_->TypeOf(chosen.first()));
 }
 
