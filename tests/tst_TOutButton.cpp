@@ -301,10 +301,29 @@ void TestTOutButton::doubleClickBegunElsewhereIsNoPress()
     QCOMPARE(clicked.count(), 1);
 }
 
+namespace {
+
+// What happens to the windows between the first press, in another window or
+// this button's own, and this button's presses.
+enum class Between {
+    Nothing,
+    // The box whose button took the first click closes, uncovering this button.
+    FirstWindowCloses,
+    // This button's window opens under the pointer.
+    ButtonWindowOpens,
+    // The first window is moved aside, say by its window manager.
+    FirstWindowMoves,
+};
+
+}  // namespace
+
+Q_DECLARE_METATYPE(Between)
+
 void TestTOutButton::quickPressAfterAnotherWindowIsNone_data()
 {
     const auto interval = quint64(QApplication::doubleClickInterval());
     QTest::addColumn<bool>("firstInOwnWindow");
+    QTest::addColumn<Between>("between");
     // The stamps of this button's presses after the first press, at 10 000.
     QTest::addColumn<QList<quint64>>("stamps");
     // Which of those presses click.
@@ -312,19 +331,28 @@ void TestTOutButton::quickPressAfterAnotherWindowIsNone_data()
 
     // clang-format off
     // The info box's OK closes the box; the next presses land on the window beneath.
-    QTest::addRow("a quick press after another window's") << false << QList<quint64> { 10'150 } << QList<bool> { false };
-    QTest::addRow("a quick third press: still that click's") << false << QList<quint64> { 10'150, 10'300 } << QList<bool> { false, false };
-    QTest::addRow("a press after the double-click time") << false << QList<quint64> { 10'000 + interval } << QList<bool> { true };
-    QTest::addRow("after a pause, the run is over") << false << QList<quint64> { 10'150, 10'150 + interval, 10'200 + interval }
+    QTest::addRow("a quick press on what a closing box uncovers") << false << Between::FirstWindowCloses << QList<quint64> { 10'150 } << QList<bool> { false };
+    QTest::addRow("a quick third press: still that click's") << false << Between::FirstWindowCloses << QList<quint64> { 10'150, 10'300 } << QList<bool> { false, false };
+    QTest::addRow("a press after the double-click time") << false << Between::FirstWindowCloses << QList<quint64> { 10'000 + interval } << QList<bool> { true };
+    QTest::addRow("after a pause, the run is over") << false << Between::FirstWindowCloses << QList<quint64> { 10'150, 10'150 + interval, 10'200 + interval }
                                                    << QList<bool> { false, true, true };
-    QTest::addRow("quick presses in its own window all count") << true << QList<quint64> { 10'150, 10'300 } << QList<bool> { true, true };
-    QTest::addRow("presses without stamps count") << false << QList<quint64> { 0 } << QList<bool> { true };
+    QTest::addRow("a quick press on a window that just opened") << false << Between::ButtonWindowOpens << QList<quint64> { 10'150 } << QList<bool> { false };
+    QTest::addRow("a quick press after the first window moved") << false << Between::FirstWindowMoves << QList<quint64> { 10'150 } << QList<bool> { false };
+    // Löschen in the protocol window, then Start in the main window.
+    QTest::addRow("from one open window to another") << false << Between::Nothing << QList<quint64> { 10'150 } << QList<bool> { true };
+    // A burst of splits for runners who finish together, after a press in the protocol window.
+    QTest::addRow("a burst after another open window's press") << false << Between::Nothing
+                                                              << QList<quint64> { 10'250, 10'500, 10'750, 11'000, 11'250, 11'500, 12'300 }
+                                                              << QList<bool> { true, true, true, true, true, true, true };
+    QTest::addRow("quick presses in its own window all count") << true << Between::Nothing << QList<quint64> { 10'150, 10'300 } << QList<bool> { true, true };
+    QTest::addRow("presses without stamps count") << false << Between::FirstWindowCloses << QList<quint64> { 0 } << QList<bool> { true };
     // clang-format on
 }
 
 void TestTOutButton::quickPressAfterAnotherWindowIsNone()
 {
     QFETCH(bool, firstInOwnWindow);
+    QFETCH(Between, between);
     QFETCH(QList<quint64>, stamps);
     QFETCH(QList<bool>, clicks);
 
@@ -336,12 +364,28 @@ void TestTOutButton::quickPressAfterAnotherWindowIsNone()
     for (TOutButton* each : { button, neighbour, elsewhere })
         each->resize(kWidth, kHeight);
     neighbour->move(150, 0);
+    otherWindow.show();
+    if (between != Between::ButtonWindowOpens)
+        window.show();
     TOutButton* first = firstInOwnWindow ? neighbour : elsewhere;
 
     const QPoint at(50, 20);
     const quint64 firstStamp = stamps.first() == 0 ? 0 : 10'000;
     mouse::Press(first, at, Qt::LeftButton, firstStamp);
     mouse::Release(first, at, Qt::LeftButton, firstStamp == 0 ? 0 : firstStamp + 50);
+    switch (between) {
+    case Between::Nothing:
+        break;
+    case Between::FirstWindowCloses:
+        otherWindow.hide();
+        break;
+    case Between::ButtonWindowOpens:
+        window.show();
+        break;
+    case Between::FirstWindowMoves:
+        otherWindow.move(otherWindow.pos() + QPoint(40, 40));
+        break;
+    }
     for (qsizetype n = 0; n < stamps.size(); ++n) {
         QSignalSpy clicked(button, &TOutButton::Click);
         mouse::Move(button, at);

@@ -25,12 +25,16 @@ constexpr QSize kDefaultSize { 26, 26 };
 QPointer<TOutButton> latestPress;
 
 // The run of quick presses the latest press belongs to: the window where it
-// began, and the stamp of its latest press. A press that follows a click in
-// a box, a dialog or a menu that closes lands on whatever the closing
-// window uncovers; it belongs to that click, not to the button beneath.
+// began, the stamp of its latest press, and whether a window closed, opened
+// or moved since. A press that follows a click in a box, a dialog or a menu
+// that closes lands on whatever the closing window uncovers; it belongs to
+// that click, not to the button beneath. Quick presses that go from one open
+// window to another, with nothing closed or moved between them, are presses
+// of their own: a split straight after Löschen counts.
 struct PressRun {
     QPointer<QWidget> window;
     quint64 latest = 0;
+    bool windowsChanged = false;
 };
 PressRun pressRun;
 
@@ -39,9 +43,25 @@ void NotePress(const QWidget& widget, quint64 stamp)
     // Without stamps (a test's made-up events) no run can be told.
     const bool quick = stamp != 0 && pressRun.latest != 0 && stamp >= pressRun.latest
         && stamp - pressRun.latest < quint64(QApplication::doubleClickInterval());
-    if (!quick || !pressRun.window)
+    const bool uncovered = quick && pressRun.window && pressRun.window != widget.window() && pressRun.windowsChanged;
+    // The presses of a run keep it as long as they are quick, so its
+    // windowsChanged stays set for them.
+    if (!uncovered) {
         pressRun.window = widget.window();
+        pressRun.windowsChanged = false;
+    }
     pressRun.latest = stamp;
+}
+
+bool ChangesWhatIsBeneathThePointer(const QObject& watched, QEvent::Type type)
+{
+    if (type != QEvent::Show && type != QEvent::Hide && type != QEvent::Move)
+        return false;
+    if (!watched.isWidgetType())
+        return false;
+    const auto& widget = static_cast<const QWidget&>(watched);
+    // A tooltip takes no press.
+    return widget.isWindow() && widget.windowType() != Qt::ToolTip;
 }
 
 // Notes the presses that reach any widget, and those of a widget other than
@@ -53,6 +73,8 @@ public:
     bool eventFilter(QObject* watched, QEvent* event) override
     {
         const QEvent::Type type = event->type();
+        if (ChangesWhatIsBeneathThePointer(*watched, type))
+            pressRun.windowsChanged = true;
         if ((type == QEvent::MouseButtonPress || type == QEvent::MouseButtonDblClick) && watched->isWidgetType()) {
             NotePress(*static_cast<QWidget*>(watched), static_cast<QMouseEvent*>(event)->timestamp());
             if (!qobject_cast<TOutButton*>(watched))
@@ -182,7 +204,8 @@ void TOutButton::paintEvent(QPaintEvent*)
 
 void TOutButton::mousePressEvent(QMouseEvent* event)
 {
-    // A press in a run of quick presses begun in another window is none.
+    // A press that reaches a window a closing one just uncovered is the
+    // second press of that window's click, none of this button's.
     if (pressRun.window != window())
         return;
     latestPress = this;
