@@ -18,6 +18,7 @@ private Q_SLOTS:
     void design();
     void labelsAfterCreationShowAndTick();
     void okEndsModalShowingAndLeavesButtonFlat();
+    void escapeLeavesItOpen();
     void picturesDrawnForEveryDensity_data();
     void picturesDrawnForEveryDensity();
 };
@@ -80,6 +81,22 @@ void TestTInfoBox::okEndsModalShowingAndLeavesButtonFlat()
     QVERIFY(!box.isVisible());
     QVERIFY(!Control<TOutButton>(box, "OutButton1")->MouseInside());
     QVERIFY(!Control<TOutButton>(box, "OutButton1")->Pressed());
+}
+
+void TestTInfoBox::escapeLeavesItOpen()
+{
+    FakeCounter counter;
+    TInfoBox box(counter);
+    bool openAfterEscape = false;
+    QTimer::singleShot(0, &box, [&]() {
+        box.activateWindow();
+        QTest::keyClick(&box, Qt::Key_Escape);
+        openAfterEscape = box.isVisible();
+        // The window manager's close (Alt+F4) still closes it.
+        box.close();
+    });
+    QCOMPARE(box.exec(), int(QDialog::Rejected));
+    QVERIFY(openAfterEscape);
 }
 
 void TestTInfoBox::picturesDrawnForEveryDensity_data()

@@ -496,7 +496,7 @@ void TestTMainForm::noQuitLosesASave_data()
     QTest::addColumn<QString>("open");
     QTest::addColumn<QString>("quit");
     for (const char* open : { "the save dialog", "its question", "a failed save's message", "a save on its way",
-             "a save on its way that fails" }) {
+             "a save on its way that fails", "a save on its way that ends under the info box" }) {
         for (const char* quit : { "Beenden", "Alt+F4", "the window manager's close" })
             QTest::addRow("%s, %s", open, quit) << QString::fromLatin1(open) << QString::fromLatin1(quit);
     }
@@ -577,6 +577,20 @@ void TestTMainForm::noQuitLosesASave()
             slowDisk.Release();
             QVERIFY(SaveEnds(protocol));
             QVERIFY(main.isVisible());
+        } else if (open.endsWith(u"info box")) {
+            // The box opened after the quit was asked for closes as the
+            // save ends, and the close goes on.
+            bool boxClosed = false;
+            WhenModal([&](QWidget* box) {
+                QCOMPARE(box, &program.Info());
+                slowDisk.Release();
+                QTRY_VERIFY(!box->isVisible());
+                boxClosed = true;
+            });
+            Control<QAction>(main, "N3")->trigger();
+            QVERIFY(boxClosed);
+            QTRY_VERIFY(!main.isVisible());
+            QVERIFY(ReadAllOf(path).startsWith("--- Start ---"));
         } else {
             // The close waits for the save, then goes on.
             slowDisk.Release();

@@ -69,6 +69,8 @@ private Q_SLOTS:
     void saveDialogWritesChosenFileAndAddsSuffix();
     void overwriteAsksAndReplaces();
     void cancelWritesNothing();
+    void closeIsRefusedBehindItsDialogs_data();
+    void closeIsRefusedBehindItsDialogs();
     void failedSaveTellsWhyAndLosesNothing_data();
     void failedSaveTellsWhyAndLosesNothing();
     void shortWriteFailsAndKeepsOldFile();
@@ -226,6 +228,59 @@ void TestTProtForm::cancelWritesNothing()
     QVERIFY(SaveEnds(*form_));
     QCOMPARE(dir_.entryList(QDir::NoDotAndDotDot | QDir::AllEntries), QStringList());
     QCOMPARE(form_->Model().rowCount(), kSession.size());
+}
+
+void TestTProtForm::closeIsRefusedBehindItsDialogs_data()
+{
+    QTest::addColumn<QString>("open");
+    for (const char* open : { "the save dialog", "its question", "a failed save's message" })
+        QTest::addRow("%s", open) << QString::fromLatin1(open);
+}
+
+void TestTProtForm::closeIsRefusedBehindItsDialogs()
+{
+    QFETCH(QString, open);
+    AppendSession();
+    form_->show();
+    QVERIFY(QTest::qWaitForWindowExposed(form_));
+    const QString path = dir_.filePath(QStringLiteral("lauf.txt"));
+    QVERIFY(WriteFile(path, "old\r\n"));
+
+    // A compositor's close of the window (KWin's title bar, sway's kill)
+    // reaches it as a close event: refused, the step stays open and in front.
+    bool refused = false;
+    const auto closeIsRefused = [&](QWidget* step) {
+        form_->windowHandle()->close();
+        refused = form_->isVisible() && step->isVisible() && QApplication::activeModalWidget() == step;
+    };
+    if (open == u"the save dialog") {
+        WhenModal<QFileDialog>([&](QFileDialog* dialog) {
+            closeIsRefused(dialog);
+            dialog->reject();
+        });
+        mouse::Click(Control<TOutButton>(*form_, "Save"));
+    } else if (open == u"its question") {
+        AnswerSaveDialog(path);
+        WhenModal<QMessageBox>([&](QMessageBox* question) {
+            closeIsRefused(question);
+            question->button(QMessageBox::No)->click();
+            QTimer::singleShot(0, qApp, []() { qobject_cast<QDialog*>(QApplication::activeModalWidget())->reject(); });
+        });
+        mouse::Click(Control<TOutButton>(*form_, "Save"));
+    } else {
+        WhenModal<QMessageBox>([&](QMessageBox* failure) {
+            closeIsRefused(failure);
+            failure->accept();
+        });
+        QVERIFY(!SaveAndWait(*form_, dir_.filePath(QStringLiteral("nowhere/lauf.txt"))));
+    }
+    QTRY_VERIFY(!QApplication::activeModalWidget());
+    QVERIFY(refused);
+    QVERIFY(form_->isVisible());
+    QCOMPARE(ReadAll(path), QByteArray("old\r\n"));
+    // With nothing open, the close hides it as ever.
+    form_->windowHandle()->close();
+    QVERIFY(!form_->isVisible());
 }
 
 void TestTProtForm::failedSaveTellsWhyAndLosesNothing_data()

@@ -27,6 +27,17 @@ Control* Designed(Control* control, const char* designName)
 // A button as every window has them: navy, its caption yellow in font.
 TOutButton* NavyButton(const QString& caption, const QFont& font, QWidget* parent);
 
+// The modal window shown now that blocks window, the one on top where
+// several do (a dialog's question above the dialog): one modal to the whole
+// program, or one modal to window or to a dialog of its. None: nullptr.
+QWidget* BlockingModal(const QWidget& window);
+
+// A window that a modal one blocks refuses to close, whoever asks (its
+// close button, a compositor's close, Alt+F4): the modal one is brought to
+// the front instead, with whatever was typed in it. True when the close
+// was refused so.
+bool RefuseCloseWhileBlocked(QWidget& window);
+
 // Runs a window's creation handler. An error it throws is shown as any
 // handler's is, and start-up goes on: the window exists without what the
 // handler would have filled in.

@@ -14,7 +14,7 @@ ProgramWindows::ProgramWindows(
     QObject::connect(&main, &TMainForm::InfoRequested, &main, [this]() { Info().exec(); });
     // No quit loses a save: not one on its way, nor a dialog with a name typed.
     QObject::connect(&main, &TMainForm::Closing, &protocol, &TProtForm::HoldClose, Qt::DirectConnection);
-    QObject::connect(&protocol, &TProtForm::HeldCloseMayGoOn, &main, &QWidget::close);
+    QObject::connect(&protocol, &TProtForm::HeldCloseMayGoOn, &main, &TMainForm::CloseAfterHeldSave);
     // The same picture, decoded once.
     protocol.setWindowIcon(main.windowIcon());
 }

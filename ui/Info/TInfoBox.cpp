@@ -8,6 +8,7 @@
 #include "resources/Pictures.h"
 #include "ui/FormSupport.h"
 
+#include <QKeyEvent>
 #include <QLabel>
 #include <QShowEvent>
 #include <QTimer>
@@ -101,6 +102,15 @@ void TInfoBox::showEvent(QShowEvent* event)
     if (!event->spontaneous())
         FormShow();
     QDialog::showEvent(event);
+}
+
+void TInfoBox::keyPressEvent(QKeyEvent* event)
+{
+    if (event->matches(QKeySequence::Cancel)) {
+        event->accept();
+        return;
+    }
+    QDialog::keyPressEvent(event);
 }
 
 void TInfoBox::FormShow()

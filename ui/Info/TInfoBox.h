@@ -26,6 +26,9 @@ public:
 
 protected:
     void showEvent(QShowEvent* event) override;
+    // Escape leaves the box open: only OK closes it (and the window
+    // manager's close, Alt+F4).
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     // The design's handlers: FormShow refreshes when the box shows and at

@@ -304,21 +304,10 @@ void TProtForm::SaveFinished(const QString& fileName, bool saved, const QString&
         Q_EMIT HeldCloseMayGoOn();
 }
 
-QWidget* TProtForm::OpenSaveStep() const
-{
-    // The save dialog, its question or a failed save's message, whichever
-    // is on top: each is modal and belongs to this window.
-    QWidget* modal = QApplication::activeModalWidget();
-    for (QObject* owner = modal; owner; owner = owner->parent()) {
-        if (owner == this)
-            return modal;
-    }
-    return nullptr;
-}
-
 void TProtForm::HoldClose(QCloseEvent* close)
 {
-    if (QWidget* open = OpenSaveStep()) {
+    // The save dialog, its question or a failed save's message.
+    if (QWidget* open = BlockingModal(*this)) {
         close->ignore();
         ShowOrRaise();
         open->raise();
@@ -388,6 +377,18 @@ void TProtForm::DeleteClick()
         }
     }
     AnnounceToScreenReader(*this, QStringLiteral("Protokoll gelöscht"));
+}
+
+void TProtForm::closeEvent(QCloseEvent* event)
+{
+    // Window managers under X11 refuse the close of a blocked window
+    // themselves; compositors under Wayland pass it on, and KWin's close
+    // button and sway's kill would hide the dialog with the window.
+    if (RefuseCloseWhileBlocked(*this)) {
+        event->ignore();
+        return;
+    }
+    QWidget::closeEvent(event);
 }
 
 void TProtForm::ExitClick()

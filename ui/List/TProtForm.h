@@ -73,6 +73,9 @@ public Q_SLOTS:
 
 protected:
     void showEvent(QShowEvent* event) override;
+    // Refused while its save dialog, the dialog's question or a failed
+    // save's message is open (or the info box), whoever asks.
+    void closeEvent(QCloseEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
@@ -92,8 +95,6 @@ private:
     void ShowSaveProgress();
     void SaveFinished(const QString& fileName, bool saved, const QString& reason);
     void SetSaveStatus(const QString& text);
-    // The dialog or message of a save that stands open, if any.
-    QWidget* OpenSaveStep() const;
 
     // The window's controls, named for their jobs; each one's objectName is
     // its name in the design, by which tests find it.

@@ -226,31 +226,23 @@ void TMainForm::Beenden1Click()
     close();
 }
 
-namespace {
-
-// Whether a modal window shown now blocks window: one modal to the whole
-// program, or one modal to window (a dialog of its own).
-bool BlockedByModal(const QWidget& window)
+void TMainForm::CloseAfterHeldSave()
 {
-    for (QWidget* top : QApplication::topLevelWidgets()) {
-        if (top == &window || !top->isVisible())
-            continue;
-        if (top->windowModality() == Qt::ApplicationModal)
-            return true;
-        if (top->windowModality() == Qt::WindowModal && top->parentWidget() && top->parentWidget()->window() == &window)
-            return true;
+    // The user asked to quit before the save ended; a box opened since,
+    // such as the info box, is closed rather than left to keep the program.
+    while (QWidget* box = BlockingModal(*this)) {
+        if (!box->close())
+            break;
     }
-    return false;
+    close();
 }
-
-}  // namespace
 
 void TMainForm::closeEvent(QCloseEvent* event)
 {
     // A modal box (the info box, a message) blocks this window, its close
     // button too: the X11 managers refuse the close themselves, KWin's
     // Wayland passes it on. It waits until the box is answered.
-    if (BlockedByModal(*this)) {
+    if (RefuseCloseWhileBlocked(*this)) {
         event->ignore();
         return;
     }

@@ -44,6 +44,10 @@ public:
     // tells screen readers what they are.
     void setVisible(bool visible) override;
 
+    // A close that waited for a save goes on now that the save is done,
+    // closing any box that would block it.
+    void CloseAfterHeldSave();
+
 Q_SIGNALS:
     // Each entry the stopwatch writes, in order, as it writes it: an entry
     // must be in the protocol before the next one and before any save, so
