@@ -53,7 +53,8 @@ public:
     {
         if (watched == parent() && event->type() == QEvent::Show && !event->spontaneous()) {
             auto& window = static_cast<QWidget&>(*watched);
-            WithFrame(window, [&window](const QMargins& frame) { PlaceFrame(window, CentredTopLeft(window, frame)); });
+            WithFrame(
+                window, [&window](const QMargins& frame) { PlaceFrame(window, CentredTopLeft(window, frame), frame); });
         }
         return false;
     }

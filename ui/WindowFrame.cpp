@@ -4,6 +4,7 @@
 
 #include <QAbstractNativeEventFilter>
 #include <QGuiApplication>
+#include <QScreen>
 #include <QTimer>
 #include <QWidget>
 #include <QWindow>
@@ -11,6 +12,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <memory>
 #include <optional>
@@ -226,7 +228,35 @@ void WithFrame(QWidget& window, const std::function<void(const QMargins& frame)>
         new PlaceAgainWhenFramed(window, place, frame.margins);
 }
 
-void PlaceFrame(QWidget& window, QPoint topLeft)
+namespace {
+
+bool SensibleMargins(const QMargins& frame, const QScreen* screen)
+{
+    if (!screen)
+        return frame.isNull();
+    const QSize size = screen->geometry().size();
+    const auto width = std::int64_t(frame.left()) + frame.right();
+    const auto height = std::int64_t(frame.top()) + frame.bottom();
+    return frame.left() >= 0 && frame.right() >= 0 && frame.top() >= 0 && frame.bottom() >= 0
+        && width <= size.width() / 4 && height <= size.height() / 4;
+}
+
+// Whether Qt's frame for the window is one a manager can draw. Qt takes a
+// mapped window's _NET_FRAME_EXTENTS as they are, keeps them for the
+// widget's frame (which move() goes by) after the window is hidden, and
+// places a frame by them.
+bool QtFrameIsSensible(const QWidget& window, const QWindow& handle)
+{
+    const QRect inner = window.geometry();
+    const QRect outer = window.frameGeometry();
+    const QMargins widgetFrame(inner.left() - outer.left(), inner.top() - outer.top(), outer.right() - inner.right(),
+        outer.bottom() - inner.bottom());
+    return SensibleMargins(widgetFrame, handle.screen()) && SensibleMargins(handle.frameMargins(), handle.screen());
+}
+
+}  // namespace
+
+void PlaceFrame(QWidget& window, QPoint topLeft, const QMargins& frame)
 {
     // Through the native window too: a move of the widget to where Qt
     // thinks it already is (a new window is at 0,0 for Qt) is dropped, and
@@ -236,8 +266,18 @@ void PlaceFrame(QWidget& window, QPoint topLeft)
     // The widget first: Qt maps a window where the widget was last moved,
     // and a position other than the native window's would be sent again as
     // the client area's.
-    window.move(topLeft);
-    window.winId();
-    if (QWindow* handle = window.windowHandle())
-        handle->setFramePosition(topLeft);
+    const QWindow* made = window.windowHandle();
+    if (!made || QtFrameIsSensible(window, *made)) {
+        window.move(topLeft);
+        window.winId();
+        if (QWindow* handle = window.windowHandle())
+            handle->setFramePosition(topLeft);
+        return;
+    }
+    QWindow* handle = window.windowHandle();
+    // The window itself, inside the frame it was found to have: no
+    // position that goes by Qt's frame.
+    const QPoint inside = topLeft + QPoint(frame.left(), frame.top());
+    window.setGeometry(QRect(inside, window.size()));
+    handle->setPosition(inside);
 }

@@ -28,5 +28,7 @@ class QWidget;
 void WithFrame(QWidget& window, const std::function<void(const QMargins& frame)>& place);
 
 // Puts the frame's top-left corner at topLeft (the window's own where it
-// has no frame), on its first showing as on later ones.
-void PlaceFrame(QWidget& window, QPoint topLeft);
+// has no frame), on its first showing as on later ones. frame is the one
+// WithFrame gave: where Qt's own idea of the frame is one no manager draws
+// (extents any client may set), the window is placed by frame instead.
+void PlaceFrame(QWidget& window, QPoint topLeft, const QMargins& frame);

@@ -3,8 +3,8 @@
 # that are negative as a size (0x80000000), and frames wider than a quarter
 # of the screen. Each window keeps its size and stands where it would
 # without a frame: the main window and the info box centred, the protocol
-# window in the corner; asked before the first showing, and said again
-# once a window is mapped.
+# window in the corner, at its first showing and when it is shown again;
+# asked before the first showing, and said again once a window is mapped.
 #   absurd_frames.sh FAKE_FRAMES PROGRAM ARTIFACT_DIR
 set -euo pipefail
 
@@ -24,6 +24,10 @@ expect_at() {  # NAME WINDOW X Y WIDTH HEIGHT
     [ "$at" = "$3 $4 $5 $6" ] || fail "$1 stands at $at (x y width height), not at $3 $4 $5 $6"
 }
 
+protocol_hidden() {
+    ! xdotool search --onlyvisible --name '^Zeitquell 1:100 Protokoll$' 2>/dev/null | grep -qx "$protocol"
+}
+
 read -r screen_w screen_h < <(xdotool getdisplaygeometry)
 main_w=427 main_h=363
 for sides in "0x80000000 0x80000000 0x80000000 0x80000000" "300 300 300 300" "0xffffffff 0 20 0"; do
@@ -41,6 +45,12 @@ for sides in "0x80000000 0x80000000 0x80000000 0x80000000" "300 300 300 300" "0x
     open_protocol_window "$main"
     sleep 0.5
     expect_at "the protocol window (frame $sides)" "$protocol" 0 0 215 215
+    # Schließen, and shown again: placed by the same checked frame.
+    click "$protocol" 107 205
+    wait_until 5 protocol_hidden || fail "Schließen did not hide the protocol window (frame $sides)"
+    open_protocol_window "$main"
+    sleep 0.5
+    expect_at "the protocol window shown again (frame $sides)" "$protocol" 0 0 215 215
     click "$main" 200 50 3
     sleep 0.3
     xdotool key Down Down Return
@@ -50,7 +60,8 @@ for sides in "0x80000000 0x80000000 0x80000000 0x80000000" "300 300 300 300" "0x
     dx=$((2 * ix + iw - screen_w)) dy=$((2 * iy + ih - screen_h))
     [ "${dx#-}" -le 2 ] && [ "${dy#-}" -le 2 ] \
         || fail "the info box ($iw x $ih) stands at $ix,$iy, not centred (frame $sides)"
-    xdotool key Escape
+    # Its OK closes it (Escape does not).
+    click "$info" 175 250
     sleep 0.3
     import -window root "$artifacts/absurd-frames-${sides// /-}.png"
     quit_with_alt_f4 "$main"

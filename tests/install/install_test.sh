@@ -87,7 +87,8 @@ info_picture_drawn_for() {  # SCALE
     differing=$(compare -metric AE "$work/info-picture$scale.png" "$source/resources/info@${scale}x.png" null: 2>&1 || true)
     [ "$differing" = 0 ] \
         || fail "the info picture at scale $scale differs from info@${scale}x.png in $differing pixels (resampled?)"
-    xdotool key Escape
+    # Its OK, at 97,237 156 x 26 at scale 1.
+    click "$info" $((175 * scale)) $((250 * scale))
     sleep 0.2
 }
 info_picture_drawn_for 2

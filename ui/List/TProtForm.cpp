@@ -208,7 +208,7 @@ void TProtForm::FormShow()
         // However wide the frame, the window keeps room for its list and buttons.
         if (first)
             resize(kOuterSize.shrunkBy(frame).expandedTo(minimumSizeHint()));
-        PlaceFrame(*this, screen()->geometry().topLeft());
+        PlaceFrame(*this, screen()->geometry().topLeft(), frame);
     });
 }
 
