@@ -46,13 +46,15 @@ private:
 
 }  // namespace
 
-std::uint64_t FileBytes(const ProtocolEntries& entries, const ProtocolFileType& type)
+std::uint64_t FileBytes(const ProtocolEntries& entries, const ProtocolFileType& type, const SaveProgress* progress)
 {
     FileBytesOf bytes(entries, type);
     std::string piece;
     piece.reserve(kChunkBytes + kLongestEntryReserve);
     std::uint64_t total = 0;
     for (bool more = true; more; total += piece.size()) {
+        if (progress && progress->cancelled.load(std::memory_order_relaxed))
+            return 0;
         piece.clear();
         more = bytes.Next(piece, kChunkBytes);
     }
@@ -84,11 +86,12 @@ bool WriteProtocol(const ProtocolEntries& entries, const ProtocolFileType& type,
 ProtocolSave SaveProtocol(
     const ProtocolEntries& entries, const ProtocolFileType& type, const std::string& path, SaveProgress* progress)
 {
-    const std::uint64_t size = FileBytes(entries, type);
+    const std::uint64_t size = FileBytes(entries, type, progress);
     if (progress)
         progress->total.store(size, std::memory_order_relaxed);
     const WriteOutcome outcome = WriteFileSafely(
-        path, size, [&entries, &type, progress](int fd) { return WriteProtocol(entries, type, fd, progress); });
+        path, size, [&entries, &type, progress](int fd) { return WriteProtocol(entries, type, fd, progress); },
+        progress ? &progress->cancelled : nullptr);
     if (outcome.Succeeded())
         return { true, {} };
     return { false, DescribeSaveFailure(outcome, path) };

@@ -21,8 +21,10 @@ struct SaveProgress {
     std::atomic<bool> cancelled { false };
 };
 
-// The size of the file the entries make.
-std::uint64_t FileBytes(const ProtocolEntries& entries, const ProtocolFileType& type);
+// The size of the file the entries make; counting stops early, with 0,
+// when the save is cancelled meanwhile.
+std::uint64_t FileBytes(
+    const ProtocolEntries& entries, const ProtocolFileType& type, const SaveProgress* progress = nullptr);
 
 // Writes the file the entries make to the open file descriptor, in pieces
 // of a bounded size. False as soon as a write fails, with errno telling why.

@@ -97,6 +97,17 @@ std::string NoRoomReason(const std::vector<std::string>& folders, int error)
     return where + " ist nicht genug Platz frei.";
 }
 
+// Why the copy of the old content failed: the folders without room, or the
+// refusal of the folder it was to be made in, a new file there.
+std::string CopyReason(const WriteOutcome& outcome)
+{
+    if (!outcome.fullFolders.empty())
+        return NoRoomReason(outcome.fullFolders, outcome.error);
+    if (!outcome.copyFolder.empty())
+        return SystemReason(outcome.error, outcome.copyFolder + "/" + NameOf(outcome.path), WriteStage::Create);
+    return SystemReason(outcome.error, outcome.path, outcome.stage);
+}
+
 std::string SpecialFileReason(mode_t type, const std::string& given)
 {
     const char* what = type == S_IFIFO ? "eine benannte Pipe" : type == S_IFSOCK ? "ein Socket" : "ein Gerät";
@@ -110,11 +121,9 @@ std::string Reason(const WriteOutcome& outcome, const std::string& given)
     case WriteFailure::None:
         return {};
     case WriteFailure::System:
-        if (outcome.stage == WriteStage::Copy)
+        if (outcome.stage == WriteStage::Copy && outcome.error != ECANCELED)
             return "Vom alten Inhalt der Datei " + Quoted(path)
-                + " kann keine Kopie angelegt werden, ohne die sie nicht überschrieben wird: "
-                + (outcome.fullFolders.empty() ? SystemReason(outcome.error, path, outcome.stage)
-                                               : NoRoomReason(outcome.fullFolders, outcome.error));
+                + " kann keine Kopie angelegt werden, ohne die sie nicht überschrieben wird: " + CopyReason(outcome);
         return SystemReason(outcome.error, path, outcome.stage);
     case WriteFailure::Folder:
         return "Das Ziel ist ein Ordner, keine Datei.";

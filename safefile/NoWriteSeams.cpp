@@ -19,4 +19,9 @@ bool Write(int fd, const ContentWriter& write)
     return write(fd);
 }
 
+int LinkProtection(const char* name)
+{
+    return ReadLinkProtection(name);
+}
+
 }  // namespace zeitquell::write_seams

@@ -34,14 +34,19 @@ constexpr int kAttempts = 3;
 
 // One save of a file at a time. False when another save held it longer
 // than a second program should wait.
-bool Lock(int fd)
+bool Cancelled(const std::atomic<bool>* cancelled)
+{
+    return cancelled && cancelled->load(std::memory_order_relaxed);
+}
+
+bool Lock(int fd, const std::atomic<bool>* cancelled)
 {
     // A file system without locks lets every save through, as before.
     if (flock(fd, LOCK_EX | LOCK_NB) == 0 || errno != EWOULDBLOCK)
         return true;
     write_seams::At(write_seams::Moment::WhileAnotherSaves);
     const auto deadline = std::chrono::steady_clock::now() + kLockWait;
-    while (std::chrono::steady_clock::now() < deadline) {
+    while (std::chrono::steady_clock::now() < deadline && !Cancelled(cancelled)) {
         std::this_thread::sleep_for(kLockPoll);
         if (flock(fd, LOCK_EX | LOCK_NB) == 0)
             return true;
@@ -84,7 +89,8 @@ std::string NameOf(const std::string& path)
     return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
-WriteOutcome WriteFileSafely(const std::string& path, std::uint64_t size, const ContentWriter& write)
+WriteOutcome WriteFileSafely(
+    const std::string& path, std::uint64_t size, const ContentWriter& write, const std::atomic<bool>* cancelled)
 {
     const ContentWriter writeContent = [&write](int fd) { return write_seams::Write(fd, write); };
     for (int attempt = 1;; ++attempt) {
@@ -106,8 +112,11 @@ WriteOutcome WriteFileSafely(const std::string& path, std::uint64_t size, const 
                     return Failed(WriteFailure::Changed, target.path);
                 return SystemFailed(error, WriteStage::Write, target.path);
             }
-            if (!Lock(file.Get()))
+            if (!Lock(file.Get(), cancelled)) {
+                if (Cancelled(cancelled))
+                    return SystemFailed(ECANCELED, WriteStage::Write, target.path);
                 return Failed(WriteFailure::Busy, target.path);
+            }
             // Opened for writing, a file of an overlay is copied up and may
             // become another inode; what counts from here is the open file.
             struct stat locked = {};
@@ -128,7 +137,7 @@ WriteOutcome WriteFileSafely(const std::string& path, std::uint64_t size, const 
         if (!step.inPlace)
             step = Replace(target, file.Get(), writeContent);
         if (step.inPlace)
-            step.outcome = WriteInPlace(target, file.Get(), readable, size, writeContent);
+            step.outcome = WriteInPlace(target, file.Get(), readable, size, writeContent, cancelled);
         if (!step.outcome.Succeeded() && step.outcome.path.empty())
             step.outcome.path = target.path;
         return step.outcome;

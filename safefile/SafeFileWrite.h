@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -63,6 +64,8 @@ struct WriteOutcome {
     bool oldContentLost = false;
     // Copy: the folders tried for a copy of the old content that had no room for it.
     std::vector<std::string> fullFolders;
+    // Copy: the folder whose refusal `error` is, where a copy was tried at all.
+    std::string copyFolder;
 
     bool Succeeded() const { return failure == WriteFailure::None; }
 };
@@ -99,7 +102,13 @@ using ContentWriter = std::function<bool(int fd)>;
 //   in place, after reserving its new size and copying its old content,
 //   which is put back on any failure.
 // - The program's own leftovers of killed saves in the folder are removed.
-WriteOutcome WriteFileSafely(const std::string& path, std::uint64_t size, const ContentWriter& write);
+//
+// Set, cancelled stops the save at its next step, however long the step
+// (the wait for another save, the copy of the old content piece by piece,
+// the space reserved), as a failure with ECANCELED; a file already written
+// over is put back first.
+WriteOutcome WriteFileSafely(const std::string& path, std::uint64_t size, const ContentWriter& write,
+    const std::atomic<bool>* cancelled = nullptr);
 
 // Writes all size bytes at the descriptor's offset, or at `at` when given
 // (which leaves the offset alone); false, with errno set, as soon as a

@@ -25,11 +25,37 @@ namespace {
 // a larger one into a file in the temporary folder.
 constexpr off_t kOldContentInMemory = 16 * 1024 * 1024;
 constexpr std::size_t kCopyPiece = 64 * 1024;
+// A copy is flushed to its disk this much at a time as it is made, so that
+// its last flush, which nothing can cut short, is a short one.
+constexpr off_t kFlushedStretch = 4 * 1024 * 1024;
+// Kept copies are named after the file, cut to this many bytes.
+constexpr std::size_t kLongestKeptStem = 200;
 
+bool Cancelled(const std::atomic<bool>* cancelled)
+{
+    return cancelled && cancelled->load(std::memory_order_relaxed);
+}
+
+// $TMPDIR where it names a folder, else the system's.
 std::string TemporaryFolder()
 {
     const char* folder = std::getenv("TMPDIR");
-    return folder && folder[0] == '/' ? folder : "/tmp";
+    struct stat status = {};
+    if (folder && folder[0] == '/' && stat(folder, &status) == 0 && S_ISDIR(status.st_mode))
+        return folder;
+    return "/tmp";
+}
+
+// The first bytes of a name, cut before a character rather than inside one
+// (UTF-8's continuation bytes are 10xxxxxx).
+std::string CutName(const std::string& name, std::size_t most)
+{
+    if (name.size() <= most)
+        return name;
+    std::size_t end = most;
+    while (end > 0 && (static_cast<unsigned char>(name[end]) & 0xC0) == 0x80)
+        --end;
+    return name.substr(0, end);
 }
 
 // Where the old content of a file written in place is kept while the file
@@ -63,11 +89,26 @@ std::string KeptCopiesFolder()
     return folder;
 }
 
-// Copies size bytes from one descriptor to another, both from offset 0.
-bool CopyBytes(int from, int to, off_t size)
+// Copies size bytes from one descriptor to another, both from offset 0,
+// flushing the copy as it goes. Set, cancelled stops it before its next
+// piece, with errno ECANCELED.
+bool CopyBytes(int from, int to, off_t size, const std::atomic<bool>* cancelled = nullptr)
 {
     std::vector<char> piece(kCopyPiece);
+    off_t flushed = 0;
     for (off_t at = 0; at < size;) {
+        if (Cancelled(cancelled)) {
+            errno = ECANCELED;
+            return false;
+        }
+        if (at - flushed >= kFlushedStretch) {
+            // Only a head start for the final fsync, which reports any error.
+            const int started = sync_file_range(to, flushed, at - flushed,
+                SYNC_FILE_RANGE_WAIT_BEFORE | SYNC_FILE_RANGE_WRITE | SYNC_FILE_RANGE_WAIT_AFTER);
+            static_cast<void>(started);
+            flushed = at;
+            continue;
+        }
         const ssize_t got = pread(from, piece.data(), std::size_t(std::min<off_t>(size - at, off_t(piece.size()))), at);
         if (got < 0 && errno == EINTR)
             continue;
@@ -101,7 +142,7 @@ int KeepCopyIn(const std::string& folderPath, const std::string& fileName, const
         return error;
     if (!write(temporary.file.Get()) || fsync(temporary.file.Get()) != 0)
         return errno;
-    const std::string stem = fileName.substr(0, 200) + ".alt-";
+    const std::string stem = CutName(fileName, kLongestKeptStem) + ".alt-";
     for (int attempt = 0; attempt < 100; ++attempt) {
         const std::string name = stem + RandomLetters(kTemporaryLetters);
         const int error = TakeFreeName(temporary, name);
@@ -138,12 +179,12 @@ public:
             unlink(copyName_.c_str());
     }
 
-    int Take(int from, off_t size)
+    int Take(int from, off_t size, const std::atomic<bool>* cancelled)
     {
         size_ = size;
-        int error = Copy([from, size](int fd) { return CopyBytes(from, fd, size); });
-        if (error == 0)
-            return 0;
+        int error = Copy([from, size, cancelled](int fd) { return CopyBytes(from, fd, size, cancelled); });
+        if (error == 0 || error == ECANCELED)
+            return error;
         if (size <= kOldContentInMemory) {
             bytes_.resize(std::size_t(size));
             for (off_t at = 0; at < size;) {
@@ -161,6 +202,17 @@ public:
 
     // The folders that had no room for a copy, in the order tried.
     const std::vector<std::string>& FullFolders() const { return fullFolders_; }
+    // The folder the last copy failed in.
+    const std::string& FailedFolder() const { return failedFolder_; }
+
+    // The new content is on the disk: the copy goes at once, so that no
+    // kept copy outlives a finished save.
+    void Discard()
+    {
+        if (!copyName_.empty() && !kept_)
+            unlink(copyName_.c_str());
+        copyName_.clear();
+    }
 
     // Writes the old content back over the first `overwritten` bytes and
     // cuts the file to its old length.
@@ -192,8 +244,9 @@ private:
             if (folder.empty())
                 continue;
             error = KeepCopyIn(folder, name_, write, copy_, copyName_);
-            if (error == 0)
-                return 0;
+            if (error == 0 || error == ECANCELED)
+                return error;
+            failedFolder_ = folder;
             if ((error == ENOSPC || error == EDQUOT)
                 && std::find(fullFolders_.begin(), fullFolders_.end(), folder) == fullFolders_.end())
                 fullFolders_.push_back(folder);
@@ -216,13 +269,14 @@ private:
     Descriptor copy_;
     std::string copyName_;
     std::vector<std::string> fullFolders_;
+    std::string failedFolder_;
     bool kept_ = false;
 };
 
 // Makes sure the disk holds size bytes for the file before anything of it
 // is overwritten; the old content is not touched, and a failure leaves the
 // file as long as it was.
-int Reserve(int fd, off_t size, off_t oldSize)
+int Reserve(int fd, off_t size, off_t oldSize, const std::atomic<bool>* cancelled)
 {
     if (fallocate(fd, 0, 0, size) == 0)
         return 0;
@@ -233,6 +287,10 @@ int Reserve(int fd, off_t size, off_t oldSize)
         error = 0;
         const std::vector<char> zeros(kCopyPiece);
         for (off_t at = oldSize; at < size && error == 0; at += off_t(zeros.size())) {
+            if (Cancelled(cancelled)) {
+                error = ECANCELED;
+                break;
+            }
             const std::size_t piece = std::size_t(std::min<off_t>(size - at, off_t(zeros.size())));
             if (pwrite(fd, zeros.data(), piece, at) != ssize_t(piece))
                 error = errno ? errno : EIO;
@@ -241,8 +299,13 @@ int Reserve(int fd, off_t size, off_t oldSize)
             return 0;
     }
     struct stat now = {};
-    if (fstat(fd, &now) == 0 && now.st_size > oldSize)
-        ftruncate(fd, oldSize);
+    if (fstat(fd, &now) == 0 && now.st_size > oldSize) {
+        // Cut back to its old length. Where even that fails, the old content
+        // still stands whole, with zeros after it, and the failure to
+        // reserve is what the user is told.
+        const int cut = ftruncate(fd, oldSize);
+        static_cast<void>(cut);
+    }
     return error;
 }
 
@@ -284,7 +347,8 @@ int WriteThroughClone(const Target& target, int file, off_t size, const ContentW
 
 }  // namespace
 
-WriteOutcome WriteInPlace(const Target& target, int file, bool readable, std::uint64_t size, const ContentWriter& write)
+WriteOutcome WriteInPlace(const Target& target, int file, bool readable, std::uint64_t size, const ContentWriter& write,
+    const std::atomic<bool>* cancelled)
 {
     if (!readable)
         return Failed(WriteFailure::Unreadable, target.path);
@@ -292,9 +356,10 @@ WriteOutcome WriteInPlace(const Target& target, int file, bool readable, std::ui
     if (fstat(file, &now) != 0)
         return SystemFailed(errno, WriteStage::Write, target.path);
     OldContent old(target.name);
-    if (const int error = old.Take(file, now.st_size)) {
+    if (const int error = old.Take(file, now.st_size, cancelled)) {
         WriteOutcome failed = SystemFailed(error, WriteStage::Copy, target.path);
         failed.fullFolders = old.FullFolders();
+        failed.copyFolder = old.FailedFolder();
         return failed;
     }
     bool written = false;
@@ -303,14 +368,16 @@ WriteOutcome WriteInPlace(const Target& target, int file, bool readable, std::ui
     else if (cloned != kNoClone)
         return SystemFailed(cloned, WriteStage::Write, target.path);
     if (!written && size > 0) {
-        if (const int error = Reserve(file, off_t(size), now.st_size))
+        if (const int error = Reserve(file, off_t(size), now.st_size, cancelled))
             return SystemFailed(error, WriteStage::Write, target.path);
     }
     // From here a failure is mended with the copy of the old content.
     if (!written)
         written = lseek(file, 0, SEEK_SET) == 0 && write(file);
-    if (written && ftruncate(file, off_t(size)) == 0 && fsync(file) == 0)
+    if (written && ftruncate(file, off_t(size)) == 0 && fsync(file) == 0) {
+        old.Discard();
         return {};
+    }
 
     WriteOutcome failed = SystemFailed(errno, WriteStage::Write, target.path);
     // The writer goes from the start, so its offset is what it overwrote.

@@ -2,6 +2,7 @@
 
 #include "WriteTarget.h"
 
+#include <atomic>
 #include <cstdint>
 
 // Writing a file in place, where replacing it would change it: its old
@@ -9,8 +10,10 @@
 namespace zeitquell::safe_write {
 
 // Writes size bytes over the open file; readable: whether it was opened
-// for reading too, which keeping its old content needs.
-WriteOutcome WriteInPlace(
-    const Target& target, int file, bool readable, std::uint64_t size, const ContentWriter& write);
+// for reading too, which keeping its old content needs. cancelled, when
+// set, stops the copy of the old content and the reserving of space before
+// their next piece (ECANCELED); the file is untouched then.
+WriteOutcome WriteInPlace(const Target& target, int file, bool readable, std::uint64_t size, const ContentWriter& write,
+    const std::atomic<bool>* cancelled = nullptr);
 
 }  // namespace zeitquell::safe_write

@@ -22,6 +22,12 @@ enum class Moment {
 };
 
 void At(Moment moment);
+// The kernel's link protection fs.NAME (protected_symlinks,
+// protected_regular) as a save goes by it; 0 (off) where it cannot be
+// read. The library's own is ReadLinkProtection: a test sets the value for
+// its saves alone, not the machine's.
+int LinkProtection(const char* name);
+int ReadLinkProtection(const char* name);
 // Every write of the content goes through here: the library's own calls
 // write(fd).
 bool Write(int fd, const ContentWriter& write);

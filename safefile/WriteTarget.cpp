@@ -1,8 +1,11 @@
 #include "WriteTarget.h"
 
+#include "WriteSeams.h"
+
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
+#include <string>
 #include <vector>
 
 #include <fcntl.h>
@@ -17,16 +20,6 @@ namespace {
 // As many links as the kernel follows in one name before it gives up.
 constexpr int kMostLinks = 40;
 
-// A setting of the kernel's under /proc/sys; 0 (off) where it cannot be read.
-int KernelSetting(const char* path)
-{
-    const Descriptor setting(open(path, O_RDONLY | O_CLOEXEC));
-    char text[16] {};
-    if (!setting || read(setting.Get(), text, sizeof text - 1) <= 0)
-        return 0;
-    return std::atoi(text);
-}
-
 bool Shared(const struct stat& folder)
 {
     return (folder.st_mode & S_ISVTX) && (folder.st_mode & S_IWOTH);
@@ -37,7 +30,7 @@ bool Shared(const struct stat& folder)
 // owner owns it too. Root is held to it as well.
 bool KernelWouldFollow(const struct stat& folder, const struct stat& link)
 {
-    if (KernelSetting("/proc/sys/fs/protected_symlinks") == 0 || link.st_uid == geteuid() || !Shared(folder))
+    if (write_seams::LinkProtection("protected_symlinks") == 0 || link.st_uid == geteuid() || !Shared(folder))
         return true;
     return link.st_uid == folder.st_uid;
 }
@@ -47,7 +40,7 @@ bool KernelWouldFollow(const struct stat& folder, const struct stat& link)
 // writing unless the folder's owner owns it.
 bool KernelWouldOpen(const struct stat& folder, const struct stat& file)
 {
-    const int setting = KernelSetting("/proc/sys/fs/protected_regular");
+    const int setting = write_seams::LinkProtection("protected_regular");
     if (setting == 0 || !(folder.st_mode & S_ISVTX) || file.st_uid == folder.st_uid || file.st_uid == geteuid())
         return true;
     if (folder.st_mode & S_IWOTH)
@@ -196,3 +189,17 @@ int OpenFile(const Target& target, Descriptor& file, bool& readable)
 }
 
 }  // namespace zeitquell::safe_write
+
+namespace zeitquell::write_seams {
+
+int ReadLinkProtection(const char* name)
+{
+    const std::string path = std::string("/proc/sys/fs/") + name;
+    const safe_write::Descriptor setting(open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    char text[16] {};
+    if (!setting || read(setting.Get(), text, sizeof text - 1) <= 0)
+        return 0;
+    return std::atoi(text);
+}
+
+}  // namespace zeitquell::write_seams

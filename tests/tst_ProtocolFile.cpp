@@ -29,6 +29,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -259,19 +260,11 @@ struct Row {
     }
 };
 
-// Sets one of the kernel's link protections (/proc/sys/fs) for the row and
-// puts it back after; skips the row where it cannot be set.
+// One of the kernel's link protections (fs.NAME) as the row's saves see
+// it: the program goes by it, and the machine's own stays as it is.
 void KernelSetting(Row& row, const char* name, int value)
 {
-    const QString path = QStringLiteral("/proc/sys/fs/") + QLatin1String(name);
-    const QByteArray was = ReadAll(path).trimmed();
-    if (was == QByteArray::number(value))
-        return;
-    if (!WriteFile(path, QByteArray::number(value))) {
-        row.skip = QStringLiteral("fs.%1 is not %2 and cannot be set here").arg(QLatin1String(name)).arg(value);
-        return;
-    }
-    row.undo.steps.push_back([path, was]() { WriteFile(path, was); });
+    row.hooks.linkProtections[name] = value;
 }
 
 // Mounts with mount(2), for the row; skips it where that is not allowed.
@@ -866,6 +859,11 @@ private Q_SLOTS:
     void keptCopyIsWholeWhenKilled();
     void keptCopyFindsRoomElsewhere_data();
     void keptCopyFindsRoomElsewhere();
+    void cancelStopsEveryLongStep_data();
+    void cancelStopsEveryLongStep();
+    void copyStepNamesItsFolder_data();
+    void copyStepNamesItsFolder();
+    void keptCopyNameIsWholeCharacters();
 
 private:
     // The test program where nobody may run it.
@@ -1461,6 +1459,137 @@ void TestProtocolFile::keptCopyFindsRoomElsewhere()
     QVERIFY2(said.contains(QString::fromLocal8Bit(state)), qPrintable(said));
     QVERIFY2(said.contains(QString::fromLocal8Bit(temporary)), qPrintable(said));
     QCOMPARE(ReadAll(scratch.filePath(QStringLiteral("lauf.txt"))), old);
+}
+
+void TestProtocolFile::cancelStopsEveryLongStep_data()
+{
+    QTest::addColumn<QString>("step");
+    QTest::addRow("the copy of the old content") << "copy";
+    QTest::addRow("the wait for another save of the file") << "lock";
+}
+
+void TestProtocolFile::cancelStopsEveryLongStep()
+{
+    // The program is told to end (SIGTERM) during a long step of a save in
+    // place: the step stops at its next piece, the file stays as it was,
+    // and no copy of its old content is left (cleanup checks the state folder).
+    QFETCH(QString, step);
+    QTemporaryDir scratch;
+    const QByteArray old = WriteTwinnedFile(scratch, 2 * 1024 * 1024);
+    QVERIFY(!old.isEmpty());
+    const QString path = scratch.filePath(QStringLiteral("lauf.txt"));
+    zeitquell::SaveProgress progress;
+    int pieces = 0;
+    WriteHooks hooks;
+    int otherSave = -1;
+    const auto closeOtherSave = qScopeGuard([&otherSave]() {
+        if (otherSave >= 0)
+            close(otherSave);
+    });
+    if (step == u"copy") {
+        hooks.pieceCopied = [&]() {
+            if (++pieces == 2)
+                progress.cancelled = true;
+        };
+    } else {
+        otherSave = open(Encoded(path).constData(), O_RDONLY | O_CLOEXEC);
+        QVERIFY(otherSave >= 0 && flock(otherSave, LOCK_EX) == 0);
+        hooks.whileAnotherSaves = [&progress]() { progress.cancelled = true; };
+    }
+    const HooksInPlace inPlace(hooks);
+    const zeitquell::ProtocolSave result
+        = zeitquell::SaveProtocol(LongProtocol(), kText, Encoded(path).toStdString(), &progress);
+    QVERIFY(!result.saved);
+    // Cancelled, not "another program saves it" after its wait.
+    QVERIFY2(
+        QString::fromStdString(result.failureReason).contains(QStringLiteral("beendet")), result.failureReason.c_str());
+    // Not a piece more after the cancel.
+    if (step == u"copy")
+        QCOMPARE(pieces, 2);
+    QCOMPARE(ReadAll(path), old);
+    QCOMPARE(ReadAll(scratch.filePath(QStringLiteral("zwilling.txt"))), old);
+    QCOMPARE(QDir(scratch.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+        (QStringList { QStringLiteral("lauf.txt"), QStringLiteral("zwilling.txt") }));
+}
+
+void TestProtocolFile::copyStepNamesItsFolder_data()
+{
+    QTest::addColumn<bool>("temporaryFolderReadOnly");
+    QTest::addRow("no state folder, $TMPDIR missing: the system's temporary folder keeps it") << false;
+    QTest::addRow("no state folder, $TMPDIR read-only: the failure names $TMPDIR") << true;
+}
+
+void TestProtocolFile::copyStepNamesItsFolder()
+{
+    // A file too big to be held in memory (16 MB) is written in place only
+    // after its old content was copied to a disk. Where no folder takes
+    // the copy, the message names the folder that refused it and why, not
+    // the file, which the user may well write.
+    QFETCH(bool, temporaryFolderReadOnly);
+    QTemporaryDir scratch;
+    const QByteArray old = WriteTwinnedFile(scratch, 17 * 1024 * 1024);
+    QVERIFY(!old.isEmpty());
+    // The state folder would be below a file.
+    QVERIFY(WriteFile(scratch.filePath(QStringLiteral("kein-ordner")), "x"));
+    const EnvironmentFor stateHome("XDG_STATE_HOME", Encoded(scratch.filePath(QStringLiteral("kein-ordner"))));
+    QByteArray temporary = Encoded(scratch.filePath(QStringLiteral("fehlt")));
+    if (temporaryFolderReadOnly) {
+        if (geteuid() != 0)
+            QSKIP("mounting a read-only disk needs root");
+        temporary = Encoded(scratch.filePath(QStringLiteral("ro")));
+        QVERIFY(QDir(scratch.path()).mkpath(QStringLiteral("ro")));
+        if (mount("tmpfs", temporary.constData(), "tmpfs", MS_RDONLY, "size=64k") != 0)
+            QSKIP("this machine does not mount a tmpfs here");
+    }
+    const auto unmount = qScopeGuard([&]() {
+        if (temporaryFolderReadOnly)
+            umount2(temporary.constData(), MNT_DETACH);
+    });
+    const EnvironmentFor temporaryHome("TMPDIR", temporary);
+
+    const std::string path = Encoded(scratch.filePath(QStringLiteral("lauf.txt"))).toStdString();
+    const zeitquell::WriteOutcome outcome = zeitquell::WriteFileSafely(path, 5, WriteNewContent);
+    const QString said = QString::fromStdString(zeitquell::DescribeSaveFailure(outcome, path));
+    if (!temporaryFolderReadOnly) {
+        QVERIFY2(outcome.Succeeded(), qPrintable(said));
+        QCOMPARE(ReadAll(scratch.filePath(QStringLiteral("zwilling.txt"))), QByteArray("neu\r\n"));
+        return;
+    }
+    QVERIFY(!outcome.Succeeded());
+    QVERIFY2(said.contains(QStringLiteral("„%1/lauf.txt“ liegt auf einem Datenträger, der nur zum Lesen")
+                               .arg(QString::fromLocal8Bit(temporary))),
+        qPrintable(said));
+    QVERIFY2(!said.contains(QStringLiteral("darf nicht überschrieben")), qPrintable(said));
+    QCOMPARE(ReadAll(scratch.filePath(QStringLiteral("lauf.txt"))), old);
+}
+
+void TestProtocolFile::keptCopyNameIsWholeCharacters()
+{
+    // A kept copy is named after the file, cut short for a long name: cut
+    // between characters, so the name is one a file manager can show.
+    QTemporaryDir scratch;
+    const QString name = u'x' + QString(120, u'ä') + QStringLiteral(".txt");
+    QCOMPARE(name.toUtf8().size(), 245);
+    const QString path = scratch.filePath(name);
+    QVERIFY(WriteFile(path, "alt\r\n"));
+    QCOMPARE(link(Encoded(path).constData(), Encoded(scratch.filePath(QStringLiteral("zwilling.txt"))).constData()), 0);
+    const std::filesystem::path kept = Encoded(state_.filePath(QStringLiteral("zeitquell"))).toStdString();
+    // The names as the file system has them, bytes and all.
+    std::vector<std::string> copies;
+    WriteHooks hooks;
+    // While the new content is written, the copy stands under its name.
+    hooks.write = [&](int fd, const zeitquell::ContentWriter& write) {
+        for (const auto& entry : std::filesystem::directory_iterator(kept))
+            copies.push_back(entry.path().filename().string());
+        return write(fd);
+    };
+    const HooksInPlace inPlace(hooks);
+    QVERIFY(zeitquell::WriteFileSafely(Encoded(path).toStdString(), 5, WriteNewContent).Succeeded());
+    QCOMPARE(copies.size(), std::size_t(1));
+    const QByteArray raw = QByteArray::fromStdString(copies.front());
+    QVERIFY2(QString::fromUtf8(raw).toUtf8() == raw, raw.toHex().constData());
+    QVERIFY2(raw.startsWith((u'x' + QString(99, u'ä') + QStringLiteral(".alt-")).toUtf8()), raw.toHex().constData());
+    QCOMPARE(ReadAll(path), QByteArray("neu\r\n"));
 }
 
 int main(int argc, char** argv)

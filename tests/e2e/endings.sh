@@ -4,7 +4,9 @@
 # (a logout), each during a save in place and one replacing the file whole,
 # and the X server going away. The save is slowed by strace:
 # written in place (a file with a second name), its write is held 1.5 s;
-# replaced whole, its flush. Each name of the file then holds its old content
+# replaced whole, its flush; and, for a large file written in place, every
+# read of the copy of its old content (a slow USB stick's pace), where the
+# ending must come within about a second and leave no copy. Each name of the file then holds its old content
 # whole or the new protocol whole, nothing lies beside it, and the program
 # ends as that ending ends it.
 #   endings.sh PROGRAM ARTIFACT_DIR
@@ -17,6 +19,7 @@ begin_x_test "$@"
 ulimit -c 0
 
 old_content=$'alter Inhalt\r'
+kept="$HOME/.local/state/zeitquell"
 printf '%s\n' "$old_content" >"$work/old.txt"
 
 # Starts the program, takes a Start, three splits and a Stop, and accepts
@@ -36,6 +39,11 @@ start_slowed_save() {  # TARGET MODE
     local slowed=(-P "$target" -e trace=write -e inject=write:delay_enter=1500000:when=1)
     if [ "$mode" = in-place ]; then
         ln "$target" "${target%.txt}-zwilling.txt"
+    elif [ "$mode" = copy ]; then
+        cp "$work/large-old.txt" "$target"
+        ln "$target" "${target%.txt}-zwilling.txt"
+        # 4 ms a 64 KiB piece: the copy of 32 MB takes over 2 s.
+        slowed=(-P "$target" -e trace=pread64 -e inject=pread64:delay_enter=4000)
     else
         # A new file without a name takes the content: only its flush is the save's own.
         slowed=(-e trace=fsync -e inject=fsync:delay_enter=1500000:when=1)
@@ -74,6 +82,8 @@ start_slowed_save() {  # TARGET MODE
         done
         if [ "$mode" = in-place ]; then
             wait_until 0.5 grown "$target" && return 0
+        elif [ "$mode" = copy ]; then
+            wait_until 0.5 grep -q pread64 "$work/strace.log" && return 0
         else
             wait_until 0.5 in_flush && return 0
         fi
@@ -148,8 +158,36 @@ for mode in in-place replaced-whole; do
     run_case "logout-$mode" "$mode" TERM 2
 done
 
+# During the copy of a large file's old content: the save is cancelled
+# after its second of grace, the copy stops at its next piece, and the file
+# stays as it was, with no copy of it left anywhere.
+for _ in $(seq 400000); do printf 'alte Zeile mit etwas Text darin, 84 Bytes lang, bis hierhin und noch weiter so.\r\n'; done \
+    >"$work/large-old.txt"
+for ending in term logout; do
+    folder="$work/$ending-copy"
+    mkdir -p "$folder"
+    start_slowed_save "$folder/lauf.txt" copy
+    since=$(now_us)
+    kill -TERM "$app_pid"
+    [ "$ending" = logout ] && { (sleep 2 && kill -KILL "$app_pid" 2>/dev/null) & }
+    wait_until 20 ended "$app_pid" || fail "$ending-copy: the program did not end"
+    status=0
+    wait "$app_pid" || status=$?
+    took=$((($(now_us) - since) / 1000))
+    app_pid=
+    kill "$strace_pid" 2>/dev/null || true
+    wait "$strace_pid" 2>/dev/null || true
+    echo "endings: $ending-copy: ended with status $status, $took ms after SIGTERM"
+    [ "$status" -eq 143 ] || fail "$ending-copy: the program ended with status $status, not by SIGTERM"
+    # A second of grace, then the next piece: well within the logout's SIGKILL.
+    [ "$took" -lt 1900 ] || fail "$ending-copy: the program ended $took ms after SIGTERM"
+    for name in lauf.txt lauf-zwilling.txt; do
+        cmp -s "$folder/$name" "$work/large-old.txt" || fail "$ending-copy: $name is not as it was"
+    done
+    [ -z "$(ls -A "$kept" 2>/dev/null)" ] || fail "$ending-copy: a copy of the old content stayed: $(ls -A "$kept")"
+done
+
 # Nothing a save keeps stays once the save is over.
-kept="$HOME/.local/state/zeitquell"
 [ -z "$(ls -A "$kept" 2>/dev/null)" ] || fail "copies of old contents stayed behind: $(ls -A "$kept")"
 
 # SIGKILL, which no program is told of, in the middle of a write in place:

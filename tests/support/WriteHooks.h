@@ -3,6 +3,8 @@
 #include "safefile/SafeFileWrite.h"
 
 #include <functional>
+#include <map>
+#include <string>
 
 // Moments at which a test plays another program or a failing disk during a
 // save. Empty ones are skipped. Linked into a test, WriteSeams.cpp steps
@@ -20,6 +22,9 @@ struct WriteHooks {
     std::function<void()> beforeRestore;
     // A piece of the old content was copied, to be kept or put back.
     std::function<void()> pieceCopied;
+    // The kernel's link protections as the save sees them, by name
+    // (protected_symlinks, protected_regular); unset, the machine's.
+    std::map<std::string, int> linkProtections;
 };
 
 // The hooks of the saves this thread makes while it lives; each thread

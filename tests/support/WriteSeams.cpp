@@ -54,4 +54,13 @@ bool Write(int fd, const ContentWriter& write)
     return current && current->write ? current->write(fd, write) : write(fd);
 }
 
+int LinkProtection(const char* name)
+{
+    if (current) {
+        if (const auto set = current->linkProtections.find(name); set != current->linkProtections.end())
+            return set->second;
+    }
+    return ReadLinkProtection(name);
+}
+
 }  // namespace zeitquell::write_seams
