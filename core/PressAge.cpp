@@ -24,6 +24,9 @@ constexpr std::int64_t kKnownClockBelowBound = kNanosecondsPerMillisecond / 2;
 // A stamp this little ahead of its placed clock is a press of just now:
 // the offset learnt from events is as good as their quickest arrival.
 constexpr std::int64_t kAheadTaken = 2 * kNanosecondsPerMillisecond;
+// A press handled later than this after its stamp, by the offset in use,
+// is worth a round trip to the server: its clock may have stepped.
+constexpr std::int64_t kDoubtfulAge = 20 * kNanosecondsPerMillisecond;
 
 std::int64_t StampNanoseconds(std::uint64_t stamp)
 {
@@ -103,6 +106,35 @@ void PressClock::ObserveAnswer(std::uint64_t stamp, std::int64_t askedAt, std::i
 void PressClock::SetMeasuredOffset(std::int64_t offset)
 {
     measured_ = offset;
+}
+
+bool PressClock::NeedsFreshAnswer(std::int64_t eventClockNow, std::uint64_t stamp) const
+{
+    if (stamp == 0)
+        return false;
+    const auto offset = Offset();
+    if (!offset)
+        return true;
+    const auto age = AgeOnClock(eventClockNow, stamp, *offset + kAheadTaken);
+    return !age || *age > kDoubtfulAge;
+}
+
+void PressClock::ObserveFreshAnswer(std::uint64_t stamp, std::int64_t askedAt, std::int64_t arrivedAt)
+{
+    if (stamp == 0 || arrivedAt < askedAt)
+        return;
+    const std::int64_t atLeast = NearestOnWrap(StampNanoseconds(stamp) - arrivedAt);
+    const std::int64_t atMost = NearestOnWrap(StampNanoseconds(stamp) + kNanosecondsPerMillisecond - askedAt);
+    const auto offset = Offset();
+    const bool within = offset && NearestOnWrap(*offset - atLeast) >= -kKnownClockBelowBound
+        && NearestOnWrap(atMost - *offset) >= -kKnownClockBelowBound;
+    if (!within) {
+        current_ = Window {};
+        previous_ = Window {};
+        measured_ = NearestOnWrap(atLeast + NearestOnWrap(atMost - atLeast) / 2);
+        // The order of presses is kept on the event clock, which did not step.
+    }
+    ObserveAnswer(stamp, askedAt, arrivedAt);
 }
 
 void PressClock::SetWallClockAhead(std::int64_t ahead)

@@ -49,6 +49,20 @@ public:
     void ObserveAnswer(std::uint64_t stamp, std::int64_t askedAt, std::int64_t arrivedAt);
     // The offset as measured; it counts over what the events tell.
     void SetMeasuredOffset(std::int64_t offset);
+
+    // Whether a press stamped `stamp`, handled at eventClockNow, is placed
+    // by a clock in doubt: no offset known yet, or the press would be in
+    // the future or longer ago than a press is handled on a busy machine.
+    // A server whose clock was stepped (or held still while its host
+    // slept) looks so, and so does a program that was stalled: an answer
+    // of the server asked for now tells the two apart (ObserveFreshAnswer).
+    bool NeedsFreshAnswer(std::int64_t eventClockNow, std::uint64_t stamp) const;
+    // An answer to a request sent at askedAt, arrived at arrivedAt, just
+    // now: it bounds the clock on both sides within its round trip. Where
+    // the offset in use lies outside those bounds, the server's clock was
+    // stepped: what was learnt before counts no more, and the offset is
+    // the answer's.
+    void ObserveFreshAnswer(std::uint64_t stamp, std::int64_t askedAt, std::int64_t arrivedAt);
     // Where the wall clock stands against the event clock: stamps that the
     // events show to be of it are placed through it exactly.
     void SetWallClockAhead(std::int64_t ahead);

@@ -32,6 +32,8 @@ private Q_SLOTS:
     void wallClockStampsPlacedThroughIt();
     void fallbacksKeepThePressesInOrder();
     void clockFollowedWhenStepped();
+    void freshAnswerTellsAStepFromAStall_data();
+    void freshAnswerTellsAStepFromAStall();
     void measuredOffsetCounts();
     void silentEventClockMeansNow();
     void kernelEventClockIsTheServersClock();
@@ -248,6 +250,53 @@ void TestPressAge::clockFollowedWhenStepped()
     const qint64 after = before - 10'000 * kMillisecond;
     observe(hour + 30'000 * kMillisecond, hour + 160'000 * kMillisecond, after);
     QVERIFY2(std::abs(*presses.Offset() - after) <= kMillisecond, qPrintable(QString::number(*presses.Offset())));
+}
+
+void TestPressAge::freshAnswerTellsAStepFromAStall_data()
+{
+    // How far the server's clock moved against the event clock since the
+    // offset was measured, and how long before its handling the press was.
+    QTest::addColumn<qint64>("stepMs");
+    QTest::addColumn<qint64>("pressAgoMs");
+    QTest::addColumn<bool>("doubtful");
+
+    QTest::addRow("nothing stepped, a prompt press") << qint64(0) << qint64(3) << false;
+    QTest::addRow("nothing stepped, a program stalled 0.7 s") << qint64(0) << qint64(700) << true;
+    QTest::addRow("stepped back 1 s") << qint64(-1000) << qint64(3) << true;
+    QTest::addRow("stepped back 10 s") << qint64(-10'000) << qint64(3) << true;
+    QTest::addRow("stepped forward 10 s") << qint64(10'000) << qint64(3) << true;
+    QTest::addRow("held 5 s while its host slept, and stalled 2 s") << qint64(-5000) << qint64(2000) << true;
+    QTest::addRow("a step within a millisecond changes nothing") << qint64(-1) << qint64(3) << false;
+}
+
+void TestPressAge::freshAnswerTellsAStepFromAStall()
+{
+    // A press that looks long ago or yet to come is placed by an answer of
+    // the server asked for as it is handled: a stalled program keeps the
+    // press's age, a stepped clock is followed from that press on.
+    QFETCH(qint64, stepMs);
+    QFETCH(qint64, pressAgoMs);
+    QFETCH(bool, doubtful);
+    const qint64 hour = 3'600'000 * kMillisecond;
+    const qint64 offset = 77'000 * kMillisecond;
+    zeitquell::PressClock presses;
+    presses.SetMeasuredOffset(offset);
+    QCOMPARE(presses.ClickPressAge(hour, quint64((hour + offset) / kMillisecond) - 5, 0), 5 * kMillisecond);
+
+    const qint64 now = hour + 30'000 * kMillisecond;
+    const qint64 server = offset + stepMs * kMillisecond;  // the server's clock minus the event clock now
+    const auto stampAt = [server](qint64 at) { return quint64((at + server) / kMillisecond); };
+    const quint64 press = stampAt(now - pressAgoMs * kMillisecond);
+    QCOMPARE(presses.NeedsFreshAnswer(now, press), doubtful);
+    // The answer's round trip took 0.2 ms.
+    presses.ObserveFreshAnswer(stampAt(now + 100'000), now, now + 200'000);
+    const qint64 age = presses.ClickPressAge(now + 200'000, press, 0);
+    QVERIFY2(std::abs(age - (pressAgoMs * kMillisecond + 200'000)) <= kMillisecond, qPrintable(QString::number(age)));
+    // And so every later press, without another answer.
+    const qint64 later = now + 10'000 * kMillisecond;
+    QVERIFY(!presses.NeedsFreshAnswer(later, stampAt(later - 4 * kMillisecond)));
+    const qint64 laterAge = presses.ClickPressAge(later, stampAt(later - 4 * kMillisecond), 0);
+    QVERIFY2(std::abs(laterAge - 4 * kMillisecond) <= kMillisecond, qPrintable(QString::number(laterAge)));
 }
 
 void TestPressAge::measuredOffsetCounts()

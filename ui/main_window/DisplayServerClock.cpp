@@ -7,6 +7,9 @@
 #include <QGuiApplication>
 #include <QWidget>
 
+#include <cstdlib>
+
+#include <poll.h>
 #include <xcb/xcb.h>
 
 namespace {
@@ -16,8 +19,28 @@ constexpr std::int64_t kMillisecond = 1'000'000;
 constexpr int kSamples = 5;
 constexpr int kRefreshMs = 60'000;
 const char kPropertyName[] = "_ZEITQUELL_SERVER_TIME";
+// A server on this machine answers within a millisecond; one that takes
+// longer is held up, and the press is placed as it would be without.
+constexpr std::int64_t kAnswerWait = 50 * kMillisecond;
 
 }  // namespace
+
+// A connection of the program's own to the server, with a window that
+// nobody sees, whose property changes come back stamped.
+struct DisplayServerClock::OwnConnection {
+    OwnConnection(const OwnConnection&) = delete;
+    OwnConnection& operator=(const OwnConnection&) = delete;
+    OwnConnection() = default;
+    ~OwnConnection()
+    {
+        if (connection)
+            xcb_disconnect(connection);
+    }
+
+    xcb_connection_t* connection = nullptr;
+    xcb_window_t window = XCB_WINDOW_NONE;
+    xcb_atom_t atom = XCB_ATOM_NONE;
+};
 
 DisplayServerClock::DisplayServerClock(QWidget& window, zeitquell::EventClock& eventClock)
     : QObject(&window)
@@ -72,6 +95,63 @@ bool DisplayServerClock::SendProbe()
     xcb_change_property(connection, XCB_PROP_MODE_REPLACE, windowId_, atom_, XCB_ATOM_INTEGER, 32, 1, &value);
     xcb_flush(connection);
     return true;
+}
+
+std::optional<DisplayServerClock::Answer> DisplayServerClock::AskNow()
+{
+    if (!X11Connection())
+        return std::nullopt;
+    if (!own_ || xcb_connection_has_error(own_->connection)) {
+        // The same display as Qt's, by $DISPLAY as Qt takes it.
+        auto own = std::make_unique<OwnConnection>();
+        int screenNumber = 0;
+        own->connection = xcb_connect(nullptr, &screenNumber);
+        if (xcb_connection_has_error(own->connection))
+            return std::nullopt;
+        xcb_screen_iterator_t screen = xcb_setup_roots_iterator(xcb_get_setup(own->connection));
+        for (; screen.rem > 0 && screenNumber > 0; --screenNumber)
+            xcb_screen_next(&screen);
+        if (screen.rem == 0)
+            return std::nullopt;
+        const xcb_intern_atom_cookie_t named
+            = xcb_intern_atom(own->connection, 0, std::uint16_t(sizeof kPropertyName - 1), kPropertyName);
+        own->window = xcb_generate_id(own->connection);
+        const std::uint32_t events = XCB_EVENT_MASK_PROPERTY_CHANGE;
+        xcb_create_window(own->connection, XCB_COPY_FROM_PARENT, own->window, screen.data->root, -1, -1, 1, 1, 0,
+            XCB_WINDOW_CLASS_INPUT_ONLY, XCB_COPY_FROM_PARENT, XCB_CW_EVENT_MASK, &events);
+        xcb_intern_atom_reply_t* atom = xcb_intern_atom_reply(own->connection, named, nullptr);
+        if (!atom)
+            return std::nullopt;
+        own->atom = atom->atom;
+        std::free(atom);
+        own_ = std::move(own);
+    }
+    xcb_connection_t* connection = own_->connection;
+    Answer answer;
+    if (!eventClock_.QueryNanoseconds(answer.askedAt))
+        return std::nullopt;
+    const std::uint32_t value = 0;
+    xcb_change_property(connection, XCB_PROP_MODE_REPLACE, own_->window, own_->atom, XCB_ATOM_INTEGER, 32, 1, &value);
+    xcb_flush(connection);
+    for (;;) {
+        while (xcb_generic_event_t* event = xcb_poll_for_event(connection)) {
+            const bool ours = (event->response_type & 0x7f) == XCB_PROPERTY_NOTIFY
+                && reinterpret_cast<const xcb_property_notify_event_t*>(event)->window == own_->window;
+            if (ours)
+                answer.stamp = reinterpret_cast<const xcb_property_notify_event_t*>(event)->time;
+            std::free(event);
+            if (ours)
+                return eventClock_.QueryNanoseconds(answer.arrivedAt) ? std::optional(answer) : std::nullopt;
+        }
+        std::int64_t now = 0;
+        if (xcb_connection_has_error(connection) || !eventClock_.QueryNanoseconds(now))
+            return std::nullopt;
+        const std::int64_t left = answer.askedAt + kAnswerWait - now;
+        if (left <= 0)
+            return std::nullopt;
+        pollfd readable { xcb_get_file_descriptor(connection), POLLIN, 0 };
+        poll(&readable, 1, int(left / kMillisecond) + 1);
+    }
 }
 
 bool DisplayServerClock::nativeEventFilter(const QByteArray& eventType, void* message, qintptr*)

@@ -5,6 +5,8 @@
 #include <QTimer>
 
 #include <cstdint>
+#include <memory>
+#include <optional>
 
 class QWidget;
 
@@ -40,6 +42,18 @@ public:
     // Measures every minute while on: clocks of two machines drift apart.
     void SetRefreshing(bool on);
 
+    // The server's time asked for now and waited for, up to a few dozen
+    // milliseconds: the stamp of its answer and when on the event clock it
+    // was asked for and came. It goes through a connection of its own, the
+    // program's being read by Qt: opened at the first question, kept for
+    // the next. None without an X server, or without an answer in time.
+    struct Answer {
+        std::uint32_t stamp = 0;
+        std::int64_t askedAt = 0;
+        std::int64_t arrivedAt = 0;
+    };
+    std::optional<Answer> AskNow();
+
     bool nativeEventFilter(const QByteArray& eventType, void* message, qintptr* result) override;
 
 Q_SIGNALS:
@@ -50,6 +64,9 @@ Q_SIGNALS:
 
 private:
     bool SendProbe();
+
+    struct OwnConnection;
+    std::unique_ptr<OwnConnection> own_;
 
     QWidget& window_;
     zeitquell::EventClock& eventClock_;

@@ -160,6 +160,13 @@ void TMainForm::FormCreate()
 
 std::int64_t TMainForm::AgeOfPress(quint64 pressStamp, quint64 releaseStamp)
 {
+    // A press that looks long ago, or yet to come, may be one of a server
+    // whose clock stepped: the server is asked for its time now, which
+    // tells a step from a program that was held up.
+    if (std::int64_t now = 0; eventClock_.QueryNanoseconds(now) && pressClock_.NeedsFreshAnswer(now, pressStamp)) {
+        if (const auto answer = serverClock_->AskNow())
+            pressClock_.ObserveFreshAnswer(answer->stamp, answer->askedAt, answer->arrivedAt);
+    }
     // Read just before the operation reads the counter: the age is taken
     // off the counter's reading of the same instant.
     return pressClock_.ClickPressAge(eventClock_, pressStamp, releaseStamp);
