@@ -9,7 +9,9 @@ wlfakeinput (KWin's fake input, which KWin stamps with a clock of its own,
 not the program's). Under mutter it is mutter's own RemoteDesktop input
 over D-Bus, which mutter stamps with CLOCK_MONOTONIC. Under KWin and mutter
 the info box must also stay above the main window it blocks when the main
-window is clicked.
+window is clicked. Under sway and KWin the compositor's close of the
+protocol window (sway's kill, KWin's closeWindow, as its title bar's close
+button) is refused while its save dialog is open.
     press.py PROGRAM sway WLPOINTER SWAYMSG_SOCKET
     press.py PROGRAM kwin WLFAKEINPUT KWIN_LOG
     press.py PROGRAM mutter - -
@@ -25,7 +27,7 @@ import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(__file__), "..", "atspi"))
 import pyatspi  # noqa: E402
-from atspi_helpers import application, live_name, pump, wait_for, window  # noqa: E402
+from atspi_helpers import application, find_in, live_name, press, pump, wait_for, window  # noqa: E402
 
 program, compositor, pointer_program, compositor_handle = sys.argv[1:5]
 width, height = 1280, 1024
@@ -447,8 +449,47 @@ def info_box_stays_above():
         fail("the info box's OK did not take the click: the box is not above the main window")
 
 
+def protocol_close_refused_behind_save_dialog():
+    """The protocol window from the time display's menu, its save dialog
+    through Speichern..., then the compositor closes the protocol window:
+    the window and its dialog must stay."""
+    send(f"move {rect['x'] + 200} {rect['y'] + 50}")
+    send("rightdown")
+    send("rightup")
+    pump(0.5)
+    if compositor == "sway":
+        # wlpointer has no keys: the menu's first item, just below the pointer.
+        send(f"move {rect['x'] + 230} {rect['y'] + 62}")
+        send("down")
+        send("up")
+    else:
+        for key in ("down", "enter"):
+            send(f"key {key}")
+            pump(0.1)
+    protocol = wait_for(lambda: window(app, "Zeitquell 1:100 Protokoll"), "the protocol window")
+    save = wait_for(lambda: find_in(protocol, lambda each: each.name == "Speichern..."), "the Speichern... button")
+    press(save)
+    dialog = wait_for(lambda: window(app, "Protokoll speichern"), "the save dialog")
+    pump(0.5)
+    if compositor == "sway":
+        subprocess.run(["swaymsg", "-s", compositor_handle, '[title="^Zeitquell 1:100 Protokoll$"]', "kill"],
+                       check=True, capture_output=True)
+    else:
+        kwin_script(WINDOWS + 'for (const w of windows) if (w.caption == "Zeitquell 1:100 Protokoll") w.closeWindow();'
+                    'print("MARK end");')
+    pump(1.0)
+    for name, each in (("the protocol window", protocol), ("its save dialog", dialog)):
+        each.clear_cache()
+        if not each.getState().contains(pyatspi.STATE_SHOWING):
+            fail(f"{compositor}'s close of the protocol window behind its save dialog hid {name}")
+            return
+    print(f"wayland press: {compositor}'s close of the protocol window, while its save dialog is open, is refused")
+
+
 if compositor in ("kwin", "mutter"):
     info_box_stays_above()
+if compositor in ("kwin", "sway"):
+    protocol_close_refused_behind_save_dialog()
 
 app_process.terminate()
 app_process.wait(10)

@@ -3,7 +3,7 @@
  * as its input lines say, each event stamped with CLOCK_MONOTONIC's
  * milliseconds as a real mouse's are (libinput's clock). For every line it
  * prints the stamp it gave, in microseconds, once the compositor has it.
- *   wlpointer WIDTH HEIGHT        then lines of: move X Y | down | up
+ *   wlpointer WIDTH HEIGHT        then lines of: move X Y | down | up | rightdown | rightup
  */
 #include "virtual-pointer-client-protocol.h"
 
@@ -79,6 +79,10 @@ int main(int argc, char** argv)
             zwlr_virtual_pointer_v1_button(pointer, time, BTN_LEFT, WL_POINTER_BUTTON_STATE_PRESSED);
         else if (strncmp(line, "up", 2) == 0)
             zwlr_virtual_pointer_v1_button(pointer, time, BTN_LEFT, WL_POINTER_BUTTON_STATE_RELEASED);
+        else if (strncmp(line, "rightdown", 9) == 0)
+            zwlr_virtual_pointer_v1_button(pointer, time, BTN_RIGHT, WL_POINTER_BUTTON_STATE_PRESSED);
+        else if (strncmp(line, "rightup", 7) == 0)
+            zwlr_virtual_pointer_v1_button(pointer, time, BTN_RIGHT, WL_POINTER_BUTTON_STATE_RELEASED);
         else
             continue;
         zwlr_virtual_pointer_v1_frame(pointer);
