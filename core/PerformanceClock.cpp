@@ -5,13 +5,26 @@
 #include <algorithm>
 
 namespace zeitquell {
-namespace {
 
-// GCC and Clang offer 128-bit integers as an extension; __extension__ keeps
-// -Wpedantic quiet about it.
-__extension__ typedef __int128 Int128;
+std::int64_t NanosecondsToTicks(std::int64_t nanoseconds, std::int64_t frequency)
+{
+    // With n = q * 10^9 + r and f = fq * 10^9 + fr (|r|, fr < 10^9):
+    // n * f / 10^9 = q * f + r * fq + r * fr / 10^9, where r * fr stays below
+    // 10^18. Every part has the sign of n, so truncating the last one
+    // truncates the whole.
+    constexpr std::int64_t kBillion = 1'000'000'000;
+    const std::int64_t q = nanoseconds / kBillion;
+    const std::int64_t r = nanoseconds % kBillion;
+    const std::int64_t fq = frequency / kBillion;
+    const std::int64_t fr = frequency % kBillion;
+    return q * frequency + r * fq + r * fr / kBillion;
+}
 
-}  // namespace
+std::int64_t TicksToHundredths(std::int64_t ticks, std::int64_t frequency)
+{
+    // The whole seconds, then the rest of one, whose hundredfold fits.
+    return ticks / frequency * 100 + ticks % frequency * 100 / frequency;
+}
 
 PerformanceClock::PerformanceClock(CounterSource& counter)
     : counter_(counter)
@@ -41,8 +54,7 @@ std::int64_t PerformanceClock::Now()
 
 std::int64_t PerformanceClock::PressMoment(std::int64_t pressAge)
 {
-    // Nanoseconds to ticks; the 128-bit product cannot overflow.
-    const auto ageTicks = static_cast<std::int64_t>(static_cast<Int128>(pressAge) * frequency_ / 1'000'000'000);
+    const std::int64_t ageTicks = NanosecondsToTicks(pressAge, frequency_);
     latestMoment_ = std::max(Now() - ageTicks, latestMoment_);
     return latestMoment_;
 }
@@ -91,14 +103,13 @@ std::uint32_t PerformanceClock::ElapsedAt(std::int64_t counterValue) const
         return 0;
     // Dividing by frequency / 100 drops its remainder and would run fast on
     // a counter whose frequency is not a multiple of 100; for those, scaling
-    // by 100 first is exact, and the 128-bit product cannot overflow. For a
-    // multiple of 100 (the kernel's nanoseconds) both give the same result to
-    // the tick, and the 64-bit division is the cheaper.
+    // by 100 is exact. For a multiple of 100 (the kernel's nanoseconds) both
+    // give the same result to the tick, and the one division is the cheaper.
     std::int64_t hundredths = 0;
     if (wholeTicksPerHundredth_)
         hundredths = (counterValue - startCount_) / ticksPerHundredth_;
     else
-        hundredths = static_cast<std::int64_t>((static_cast<Int128>(counterValue) - startCount_) * 100 / frequency_);
+        hundredths = TicksToHundredths(counterValue - startCount_, frequency_);
     return static_cast<std::uint32_t>(static_cast<std::uint64_t>(hundredths));
 }
 

@@ -6,6 +6,15 @@ namespace zeitquell {
 
 class CounterSource;
 
+// nanoseconds * frequency / 10^9, truncated toward zero, for any frequency
+// above 0 and any count of nanoseconds whose result fits in 64 bits: no
+// product on the way can overflow, and no 128-bit type is needed (32-bit
+// targets have none).
+std::int64_t NanosecondsToTicks(std::int64_t nanoseconds, std::int64_t frequency);
+// ticks * 100 / frequency, truncated toward zero, exact in 64 bits for
+// every frequency below 2^63 / 100 ticks a second (92 PHz).
+std::int64_t TicksToHundredths(std::int64_t ticks, std::int64_t frequency);
+
 // The stopwatch's time base. Elapsed time always comes from the counter,
 // never from timer ticks, so late or skipped display ticks cannot make it
 // drift. A pause is removed by moving StartCount forward by its length; there

@@ -5,6 +5,7 @@
 #include <QTest>
 
 #include <cstdint>
+#include <limits>
 
 using zeitquell::PerformanceClock;
 
@@ -22,6 +23,11 @@ private Q_SLOTS:
     void stopIsTheCounterAtThePressAndResumesThere();
     void wrapsPast32Bits();
     void kernelCounterCountsNanoseconds();
+    void nanosecondsToTicks_data();
+    void nanosecondsToTicks();
+    void nanosecondsToTicksAsWide();
+    void ticksToHundredths_data();
+    void ticksToHundredths();
 };
 
 void TestPerformanceClock::initialise_data()
@@ -220,3 +226,100 @@ void TestPerformanceClock::kernelCounterCountsNanoseconds()
 
 QTEST_GUILESS_MAIN(TestPerformanceClock)
 #include "tst_PerformanceClock.moc"
+
+void TestPerformanceClock::nanosecondsToTicks_data()
+{
+    QTest::addColumn<qint64>("nanoseconds");
+    QTest::addColumn<qint64>("frequency");
+    QTest::addColumn<qint64>("ticks");
+
+    constexpr qint64 billion = 1'000'000'000;
+    constexpr qint64 most = std::numeric_limits<qint64>::max();
+    QTest::addRow("none") << qint64(0) << billion << qint64(0);
+    QTest::addRow("a nanosecond counter keeps the count")
+        << qint64(123'456'789'012) << billion << qint64(123'456'789'012);
+    QTest::addRow("a tick not yet whole") << qint64(999) << qint64(1'000'000) << qint64(0);
+    QTest::addRow("just a whole tick") << qint64(1000) << qint64(1'000'000) << qint64(1);
+    QTest::addRow("the slowest counter, 100 Hz") << qint64(19'999'999) << qint64(100) << qint64(1);
+    QTest::addRow("an odd frequency") << qint64(1'500'000'000) << qint64(3'579'545) << qint64(5'369'317);
+    QTest::addRow("10 GHz, half a wrap of the press stamps (24.8 days)")
+        << qint64(2'147'483'648) * 1'000'000 << qint64(10) * billion << qint64(21'474'836'480'000'000);
+    QTest::addRow("a frequency of whole billions and a remainder")
+        << qint64(2) * billion + 999'999'999 << qint64(3) * billion + 999'999'999 << qint64(11'999'999'993);
+    QTest::addRow("the greatest count at 1 GHz") << most << billion << most;
+    QTest::addRow("the greatest frequency for a second") << billion << most << most;
+    QTest::addRow("the greatest frequency, just under a second")
+        << billion - 1 << most << qint64(9'223'372'027'631'403'770);
+    QTest::addRow("negative, truncated toward zero") << qint64(-1500) << qint64(1'000'000) << qint64(-1);
+    QTest::addRow("negative, a whole day at an odd frequency")
+        << qint64(-86'400) * billion << qint64(3'579'545) << qint64(-309'272'688'000);
+}
+
+void TestPerformanceClock::nanosecondsToTicks()
+{
+    QFETCH(qint64, nanoseconds);
+    QFETCH(qint64, frequency);
+    QFETCH(qint64, ticks);
+    QCOMPARE(zeitquell::NanosecondsToTicks(nanoseconds, frequency), ticks);
+}
+
+void TestPerformanceClock::ticksToHundredths_data()
+{
+    QTest::addColumn<qint64>("ticks");
+    QTest::addColumn<qint64>("frequency");
+    QTest::addColumn<qint64>("hundredths");
+
+    constexpr qint64 most = std::numeric_limits<qint64>::max();
+    QTest::addRow("none") << qint64(0) << qint64(3'579'545) << qint64(0);
+    QTest::addRow("just under a hundredth") << qint64(35'795) << qint64(3'579'545) << qint64(0);
+    QTest::addRow("just a hundredth") << qint64(35'796) << qint64(3'579'545) << qint64(1);
+    QTest::addRow("a day at an odd frequency") << qint64(309'272'688'000) << qint64(3'579'545) << qint64(8'640'000);
+    QTest::addRow("the greatest count at an odd frequency") << most << qint64(3'579'545) << qint64(257'668'838'828'811);
+    QTest::addRow("negative, truncated toward zero") << qint64(-35'796) << qint64(3'579'545) << qint64(-1);
+    QTest::addRow("the fastest counter it is made for")
+        << most / 100 + (most / 100 - 1) / 2 << most / 100 << qint64(149);
+}
+
+void TestPerformanceClock::ticksToHundredths()
+{
+    QFETCH(qint64, ticks);
+    QFETCH(qint64, frequency);
+    QFETCH(qint64, hundredths);
+    QCOMPARE(zeitquell::TicksToHundredths(ticks, frequency), hundredths);
+}
+
+void TestPerformanceClock::nanosecondsToTicksAsWide()
+{
+    // Against the product taken in 128 bits, where the compiler has them,
+    // over ages and frequencies spread across their ranges.
+#ifdef __SIZEOF_INT128__
+    __extension__ typedef __int128 Wide;
+    std::uint64_t state = 0x9e37'79b9'7f4a'7c15u;
+    const auto next = [&state]() {
+        state ^= state << 13;
+        state ^= state >> 7;
+        state ^= state << 17;
+        return state;
+    };
+    int compared = 0;
+    for (int n = 0; n < 200'000; ++n) {
+        const auto frequency = qint64(next() >> (1 + next() % 62)) + 1;
+        const auto nanoseconds = qint64(next() >> (1 + next() % 62)) * (n % 2 == 0 ? 1 : -1);
+        const Wide wide = Wide(nanoseconds) * frequency / 1'000'000'000;
+        if (wide <= std::numeric_limits<qint64>::max() && wide >= std::numeric_limits<qint64>::min()) {
+            ++compared;
+            if (zeitquell::NanosecondsToTicks(nanoseconds, frequency) != qint64(wide))
+                QFAIL(qPrintable(QStringLiteral("%1 ns at %2 Hz").arg(nanoseconds).arg(frequency)));
+        }
+        // Ticks to hundredths, for the frequencies it is made for.
+        const qint64 ticks = nanoseconds;
+        const qint64 slower = frequency % (std::numeric_limits<qint64>::max() / 100) + 1;
+        if (zeitquell::TicksToHundredths(ticks, slower) != qint64(Wide(ticks) * 100 / slower))
+            QFAIL(qPrintable(QStringLiteral("%1 ticks at %2 Hz").arg(ticks).arg(slower)));
+    }
+    // Most pairs fit: the sweep compared many, not a handful.
+    QVERIFY2(compared > 50'000, qPrintable(QString::number(compared)));
+#else
+    QSKIP("this compiler has no 128-bit integers to compare with");
+#endif
+}
