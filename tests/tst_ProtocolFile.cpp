@@ -490,9 +490,10 @@ void SetUpSwappedFolder(Row& row)
     QVERIFY(row.Write(QStringLiteral("rootdir/file.txt")));
     const QDir dir = row.dir;
     row.hooks.afterChecks = [dir]() {
-        rename(
-            Encoded(dir.filePath(QStringLiteral("userdir"))), Encoded(dir.filePath(QStringLiteral("userdir.moved"))));
-        symlink("rootdir", Encoded(dir.filePath(QStringLiteral("userdir"))));
+        QCOMPARE(rename(Encoded(dir.filePath(QStringLiteral("userdir"))),
+                     Encoded(dir.filePath(QStringLiteral("userdir.moved")))),
+            0);
+        QCOMPARE(symlink("rootdir", Encoded(dir.filePath(QStringLiteral("userdir")))), 0);
     };
     row.alsoExpected = [dir](QMap<QString, QByteArray>& expected) {
         for (const QString& name : expected.keys()) {
@@ -818,9 +819,10 @@ const QMap<QString, Setup> kSetups = {
         [](Row& row) {
             const QDir dir = row.dir;
             row.hooks.beforeRename = [dir]() {
-                rename(Encoded(dir.filePath(QStringLiteral("plain.txt"))),
-                    Encoded(dir.filePath(QStringLiteral("moved.txt"))));
-                symlink("moved.txt", Encoded(dir.filePath(QStringLiteral("plain.txt"))));
+                QCOMPARE(rename(Encoded(dir.filePath(QStringLiteral("plain.txt"))),
+                             Encoded(dir.filePath(QStringLiteral("moved.txt")))),
+                    0);
+                QCOMPARE(symlink("moved.txt", Encoded(dir.filePath(QStringLiteral("plain.txt")))), 0);
             };
             row.alsoExpected = [dir](QMap<QString, QByteArray>& expected) {
                 expected[QStringLiteral("moved.txt")] = expected[QStringLiteral("plain.txt")];

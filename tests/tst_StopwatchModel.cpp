@@ -9,6 +9,7 @@
 
 #include <QTest>
 
+#include <array>
 #include <cstdint>
 #include <random>
 #include <string>
@@ -99,22 +100,29 @@ QString TestStopwatchModel::RunSeed(std::uint32_t seed, int steps)
 
     for (int i = 0; i < steps; ++i) {
         // Only what a user can press: disabled buttons and stopped timers give no events.
-        std::vector<Step::Kind> possible { Step::Reset, Step::Advance, Step::Advance };
+        // At most ten kinds: held in place, so no growth of a vector is
+        // left for a compiler to reason about (GCC 16 warned of bounds there).
+        std::array<Step::Kind, 10> possible {};
+        std::size_t count = 0;
+        const auto allow = [&possible, &count](Step::Kind kind) { possible.at(count++) = kind; };
+        allow(Step::Reset);
+        allow(Step::Advance);
+        allow(Step::Advance);
         if (out.Enabled(Button::Start))
-            possible.push_back(Step::Start);
+            allow(Step::Start);
         if (out.Enabled(Button::Stop))
-            possible.push_back(Step::Stop);
+            allow(Step::Stop);
         if (out.Enabled(Button::Split))
-            possible.push_back(Step::Split);
+            allow(Step::Split);
         if (out.Enabled(Button::AutoStart))
-            possible.push_back(Step::AutoStart);
+            allow(Step::AutoStart);
         if (out.Running(Timer::Countdown))
-            possible.push_back(Step::CountdownTick);
+            allow(Step::CountdownTick);
         if (out.Running(Timer::Refresh)) {
-            possible.push_back(Step::Refresh);
-            possible.push_back(Step::Refresh);
+            allow(Step::Refresh);
+            allow(Step::Refresh);
         }
-        Step step { possible[random() % possible.size()] };
+        Step step { possible[random() % count] };
         if (step.kind == Step::Advance) {
             // From a tick to hours, most of them around a refresh period.
             switch (random() % 4) {
