@@ -14,7 +14,7 @@ QString Info()
 
 QString WindowIconPixels(int size)
 {
-    return QStringLiteral(":/zeitquell/icon%1.argb").arg(size);
+    return QStringLiteral(":/zeitquell/icon%1.rgba").arg(size);
 }
 
 QList<int> WindowIconSizes()

@@ -13,7 +13,7 @@ QString Texture();
 // The time and title beside the info box's text.
 QString Info();
 // The window icon at one of WindowIconSizes(), as pixels of size x size,
-// premultiplied ARGB of 32 bits each, row after row.
+// premultiplied, bytes red, green, blue and alpha, row after row.
 QString WindowIconPixels(int size);
 // The sizes a window carries its icon in, smallest first.
 QList<int> WindowIconSizes();

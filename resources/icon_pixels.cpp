@@ -1,8 +1,10 @@
-// Writes a PNG's pixels as they lie in memory (premultiplied ARGB, 32 bits a
-// pixel, rows without padding), for the build: the window icon is made from
-// those before the window maps, where decoding a PNG would first have Qt's
-// image reader read the metadata of every image plugin installed.
-//   zeitquell_icon_pixels PICTURE.png PIXELS
+// Writes a PNG's pixels as an image holds them in memory (premultiplied, the
+// bytes red, green, blue, alpha on every machine, rows without padding): the
+// window icon is made from those before the window maps, where decoding a PNG
+// would first have Qt's image reader read the metadata of every image plugin
+// installed. Run by hand after an icon was drawn anew, as make_artwork is, so
+// a cross build runs nothing of the target's:
+//   zeitquell_icon_pixels resources/iconN.png resources/iconN.rgba
 #include <QFile>
 #include <QImage>
 
@@ -14,7 +16,7 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "usage: %s PICTURE.png PIXELS\n", argv[0]);
         return 2;
     }
-    const QImage picture = QImage(QString::fromLocal8Bit(argv[1])).convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    const QImage picture = QImage(QString::fromLocal8Bit(argv[1])).convertToFormat(QImage::Format_RGBA8888_Premultiplied);
     if (picture.isNull()) {
         std::fprintf(stderr, "%s: cannot read %s\n", argv[0], argv[1]);
         return 1;

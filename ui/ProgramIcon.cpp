@@ -107,7 +107,7 @@ QIcon ProgramIcon()
         if (pixels.size() != qsizetype(size) * size * 4)
             continue;
         const QImage image(
-            reinterpret_cast<const uchar*>(pixels.constData()), size, size, QImage::Format_ARGB32_Premultiplied);
+            reinterpret_cast<const uchar*>(pixels.constData()), size, size, QImage::Format_RGBA8888_Premultiplied);
         drawings.emplace(size, QPixmap::fromImage(image.copy()));
     }
     return QIcon(new PixelArtIconEngine(std::move(drawings)));

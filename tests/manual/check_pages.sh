@@ -5,7 +5,9 @@
 set -euo pipefail
 status=0
 for page in "$1/resources/zeitquell.1" "$1/resources/zeitquell.de.1"; do
-    warnings=$(MANWIDTH=80 man -l --warnings -E UTF-8 "$page" 2>&1 >/dev/null || true)
+    # As lintian reads a page: troff's warnings, no formatting for a pager,
+    # nothing read from standard input.
+    warnings=$(LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -E UTF-8 -l -Tutf8 -Z "$page" 2>&1 >/dev/null </dev/null || true)
     if [ -n "$warnings" ]; then
         echo "FAIL: $page: $warnings"
         status=1
