@@ -16,7 +16,8 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "usage: %s PICTURE.png PIXELS\n", argv[0]);
         return 2;
     }
-    const QImage picture = QImage(QString::fromLocal8Bit(argv[1])).convertToFormat(QImage::Format_RGBA8888_Premultiplied);
+    const QImage picture
+        = QImage(QString::fromLocal8Bit(argv[1])).convertToFormat(QImage::Format_RGBA8888_Premultiplied);
     if (picture.isNull()) {
         std::fprintf(stderr, "%s: cannot read %s\n", argv[0], argv[1]);
         return 1;
