@@ -422,6 +422,16 @@ void SetUpForeignFile(Row& row, mode_t folderMode, int protection)
     QCOMPARE(chown(row.At(row.target), kNobody, kNobody), 0);
 }
 
+// Starts this test program again as a helper process: through the
+// emulator named by ZEITQUELL_TEST_EMULATOR (as "qemu-aarch64 -L /") where
+// the suite itself runs under one, which the kernel does not know of.
+void StartThisProgram(QProcess& process)
+{
+    QStringList command = QString::fromLocal8Bit(qgetenv("ZEITQUELL_TEST_EMULATOR")).split(u' ', Qt::SkipEmptyParts);
+    command << QCoreApplication::applicationFilePath();
+    process.start(command.takeFirst(), command);
+}
+
 // A lease on the file, held by another process until the row ends.
 void SetUpLease(Row& row)
 {
@@ -429,7 +439,7 @@ void SetUpLease(Row& row)
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QString::fromLatin1(kHoldLease), row.dir.filePath(row.target));
     holder->setProcessEnvironment(environment);
-    holder->start(QCoreApplication::applicationFilePath(), QStringList {});
+    StartThisProgram(*holder);
     QVERIFY(holder->waitForReadyRead(10'000));
     const QByteArray said = holder->readAllStandardOutput().trimmed();
     if (said != "held") {
