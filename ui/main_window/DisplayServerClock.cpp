@@ -7,6 +7,7 @@
 #include <QGuiApplication>
 #include <QWidget>
 
+#include <chrono>
 #include <cstdlib>
 
 #include <poll.h>
@@ -97,6 +98,24 @@ bool DisplayServerClock::SendProbe()
     return true;
 }
 
+// $DISPLAY may name another server than the one Qt was told to use: a mark
+// set through the program's own connection must be seen through Qt's.
+bool DisplayServerClock::SameServerAsQts(const OwnConnection& own)
+{
+    xcb_connection_t* qts = X11Connection();
+    const auto mark = static_cast<std::uint32_t>(
+        std::chrono::steady_clock::now().time_since_epoch().count() ^ reinterpret_cast<std::uintptr_t>(&own));
+    xcb_change_property(own.connection, XCB_PROP_MODE_REPLACE, own.window, own.atom, XCB_ATOM_INTEGER, 32, 1, &mark);
+    // Through to the server before Qt's connection asks: a round trip on ours.
+    std::free(xcb_get_input_focus_reply(own.connection, xcb_get_input_focus(own.connection), nullptr));
+    xcb_get_property_reply_t* seen
+        = xcb_get_property_reply(qts, xcb_get_property(qts, 0, own.window, own.atom, XCB_ATOM_INTEGER, 0, 1), nullptr);
+    const bool same = seen && seen->format == 32 && xcb_get_property_value_length(seen) == 4
+        && *static_cast<const std::uint32_t*>(xcb_get_property_value(seen)) == mark;
+    std::free(seen);
+    return same;
+}
+
 std::optional<DisplayServerClock::Answer> DisplayServerClock::AskNow()
 {
     if (!X11Connection())
@@ -124,9 +143,15 @@ std::optional<DisplayServerClock::Answer> DisplayServerClock::AskNow()
             return std::nullopt;
         own->atom = atom->atom;
         std::free(atom);
+        if (!SameServerAsQts(*own))
+            return std::nullopt;
         own_ = std::move(own);
     }
     xcb_connection_t* connection = own_->connection;
+    // What came of earlier requests (the check of the server, a question
+    // whose answer came late) is no answer to this one.
+    while (xcb_generic_event_t* stale = xcb_poll_for_event(connection))
+        std::free(stale);
     Answer answer;
     if (!eventClock_.QueryNanoseconds(answer.askedAt))
         return std::nullopt;
@@ -147,8 +172,12 @@ std::optional<DisplayServerClock::Answer> DisplayServerClock::AskNow()
         if (xcb_connection_has_error(connection) || !eventClock_.QueryNanoseconds(now))
             return std::nullopt;
         const std::int64_t left = answer.askedAt + kAnswerWait - now;
-        if (left <= 0)
+        if (left <= 0) {
+            // Its answer may still come, and must not be taken for the next
+            // question's: the next one goes through a new connection.
+            own_.reset();
             return std::nullopt;
+        }
         pollfd readable { xcb_get_file_descriptor(connection), POLLIN, 0 };
         poll(&readable, 1, int(left / kMillisecond) + 1);
     }

@@ -66,6 +66,7 @@ private:
     bool SendProbe();
 
     struct OwnConnection;
+    static bool SameServerAsQts(const OwnConnection& own);
     std::unique_ptr<OwnConnection> own_;
 
     QWidget& window_;
