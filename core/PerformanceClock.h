@@ -12,7 +12,8 @@ class CounterSource;
 // targets have none).
 std::int64_t NanosecondsToTicks(std::int64_t nanoseconds, std::int64_t frequency);
 // ticks * 100 / frequency, truncated toward zero, exact in 64 bits for
-// every frequency below 2^63 / 100 ticks a second (92 PHz).
+// every frequency below 2^63 / 100 ticks a second (92 PHz) whose result
+// fits in 64 bits.
 std::int64_t TicksToHundredths(std::int64_t ticks, std::int64_t frequency);
 
 // The stopwatch's time base. Elapsed time always comes from the counter,

@@ -314,7 +314,9 @@ void TestPerformanceClock::nanosecondsToTicksAsWide()
         // Ticks to hundredths, for the frequencies it is made for.
         const qint64 ticks = nanoseconds;
         const qint64 slower = frequency % (std::numeric_limits<qint64>::max() / 100) + 1;
-        if (zeitquell::TicksToHundredths(ticks, slower) != qint64(Wide(ticks) * 100 / slower))
+        const Wide hundredths = Wide(ticks) * 100 / slower;
+        if (hundredths <= std::numeric_limits<qint64>::max() && hundredths >= std::numeric_limits<qint64>::min()
+            && zeitquell::TicksToHundredths(ticks, slower) != qint64(hundredths))
             QFAIL(qPrintable(QStringLiteral("%1 ticks at %2 Hz").arg(ticks).arg(slower)));
     }
     // Most pairs fit: the sweep compared many, not a handful.
