@@ -1568,9 +1568,8 @@ void TestProtocolFile::copyStepNamesItsFolder()
         return;
     }
     QVERIFY(!outcome.Succeeded());
-    QVERIFY2(said.contains(QStringLiteral("„%1/lauf.txt“ liegt auf einem Datenträger, der nur zum Lesen")
-                               .arg(QString::fromLocal8Bit(temporary))),
-        qPrintable(said));
+    const QString readOnly = QStringLiteral("„%1/lauf.txt“ liegt auf einem Datenträger, der nur zum Lesen");
+    QVERIFY2(said.contains(readOnly.arg(QString::fromLocal8Bit(temporary))), qPrintable(said));
     QVERIFY2(!said.contains(QStringLiteral("darf nicht überschrieben")), qPrintable(said));
     QCOMPARE(ReadAll(scratch.filePath(QStringLiteral("lauf.txt"))), old);
 }
