@@ -230,15 +230,22 @@ void WithFrame(QWidget& window, const std::function<void(const QMargins& frame)>
 
 namespace {
 
-bool SensibleMargins(const QMargins& frame, const QScreen* screen)
+// The sides of a frame, left, top, right, bottom, in 64 bits: Qt takes any
+// extents a client sets, up to the most an int holds either way.
+struct Sides {
+    std::int64_t left = 0;
+    std::int64_t top = 0;
+    std::int64_t right = 0;
+    std::int64_t bottom = 0;
+};
+
+bool SensibleSides(const Sides& frame, const QScreen* screen)
 {
     if (!screen)
-        return frame.isNull();
+        return frame.left == 0 && frame.top == 0 && frame.right == 0 && frame.bottom == 0;
     const QSize size = screen->geometry().size();
-    const auto width = std::int64_t(frame.left()) + frame.right();
-    const auto height = std::int64_t(frame.top()) + frame.bottom();
-    return frame.left() >= 0 && frame.right() >= 0 && frame.top() >= 0 && frame.bottom() >= 0
-        && width <= size.width() / 4 && height <= size.height() / 4;
+    return frame.left >= 0 && frame.right >= 0 && frame.top >= 0 && frame.bottom >= 0
+        && frame.left + frame.right <= size.width() / 4 && frame.top + frame.bottom <= size.height() / 4;
 }
 
 // Whether Qt's frame for the window is one a manager can draw. Qt takes a
@@ -249,9 +256,11 @@ bool QtFrameIsSensible(const QWidget& window, const QWindow& handle)
 {
     const QRect inner = window.geometry();
     const QRect outer = window.frameGeometry();
-    const QMargins widgetFrame(inner.left() - outer.left(), inner.top() - outer.top(), outer.right() - inner.right(),
-        outer.bottom() - inner.bottom());
-    return SensibleMargins(widgetFrame, handle.screen()) && SensibleMargins(handle.frameMargins(), handle.screen());
+    const Sides widgetFrame { std::int64_t(inner.left()) - outer.left(), std::int64_t(inner.top()) - outer.top(),
+        std::int64_t(outer.right()) - inner.right(), std::int64_t(outer.bottom()) - inner.bottom() };
+    const QMargins margins = handle.frameMargins();
+    const Sides qtFrame { margins.left(), margins.top(), margins.right(), margins.bottom() };
+    return SensibleSides(widgetFrame, handle.screen()) && SensibleSides(qtFrame, handle.screen());
 }
 
 }  // namespace
