@@ -173,11 +173,7 @@ public:
     }
     OldContent(const OldContent&) = delete;
     OldContent& operator=(const OldContent&) = delete;
-    ~OldContent()
-    {
-        if (!copyName_.empty() && !kept_)
-            unlink(copyName_.c_str());
-    }
+    ~OldContent() { Discard(); }
 
     int Take(int from, off_t size, const std::atomic<bool>* cancelled)
     {
@@ -205,8 +201,8 @@ public:
     // The folder the last copy failed in.
     const std::string& FailedFolder() const { return failedFolder_; }
 
-    // The new content is on the disk: the copy goes at once, so that no
-    // kept copy outlives a finished save.
+    // The copy goes unless it is kept: at once when the new content is on
+    // the disk, so that no kept copy outlives a finished save.
     void Discard()
     {
         if (!copyName_.empty() && !kept_)

@@ -307,11 +307,8 @@ void TProtForm::SaveFinished(const QString& fileName, bool saved, const QString&
 void TProtForm::HoldClose(QCloseEvent* close)
 {
     // The save dialog, its question or a failed save's message.
-    if (QWidget* open = BlockingModal(*this)) {
+    if (RefuseCloseWhileBlocked(*this)) {
         close->ignore();
-        ShowOrRaise();
-        open->raise();
-        open->activateWindow();
         return;
     }
     if (saving_->Running()) {
