@@ -123,6 +123,7 @@ void TestAccessibility::countdownIsReadInWords()
     Program windows(counter, counter);
     TMainForm& main = windows.main;
     main.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&main));
     QAccessibleInterface* split = QAccessible::queryAccessibleInterface(Control<TPanel>(main, "ShotPanel"));
     mouse::Click(Control<TOutButton>(main, "Autorun"));
     QCOMPARE(Control<TPanel>(main, "ShotPanel")->Text(), QStringLiteral("55555555555555"));

@@ -30,6 +30,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <memory>
 
 namespace {
@@ -77,6 +78,29 @@ QByteArray ReadAllOf(const QString& path)
 
 using Entry = zeitquell::ProtocolEntry;
 
+// Runs a function as each event of one type reaches a widget, before the
+// widget handles it.
+class EventWatch final : public QObject {
+public:
+    EventWatch(QObject* watched, QEvent::Type type, std::function<void()> seen)
+        : type_(type)
+        , seen_(std::move(seen))
+    {
+        watched->installEventFilter(this);
+    }
+
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == type_)
+            seen_();
+        return false;
+    }
+
+private:
+    QEvent::Type type_;
+    std::function<void()> seen_;
+};
+
 }  // namespace
 
 class TestTMainForm : public QObject {
@@ -90,6 +114,8 @@ private Q_SLOTS:
     void clickRunsOperationAndLeavesButtonsFlat_data();
     void clickRunsOperationAndLeavesButtonsFlat();
     void timersDriveDisplayAndCountdown();
+    void refreshOnlyWhileTheDisplayIsSeen_data();
+    void refreshOnlyWhileTheDisplayIsSeen();
     void doubleClickTakesTwoSplits();
     void recordsTheMomentTheButtonWentDown_data();
     void recordsTheMomentTheButtonWentDown();
@@ -117,6 +143,10 @@ void TestTMainForm::init()
 {
     counter_ = std::make_unique<FakeCounter>();
     program_ = std::make_unique<Program>(*counter_, *counter_);
+    // Shown, as the program's window always is: its display refreshes
+    // only while it can be seen.
+    program_->main.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&program_->main));
 }
 
 void TestTMainForm::cleanup()
@@ -207,6 +237,51 @@ void TestTMainForm::clickRunsOperationAndLeavesButtonsFlat()
         QVERIFY2(!other->MouseInside(), qPrintable(other->Caption()));
         QVERIFY(!other->Pressed());
     }
+}
+
+void TestTMainForm::refreshOnlyWhileTheDisplayIsSeen_data()
+{
+    QTest::addColumn<bool>("minimize");
+    QTest::addRow("minimized") << true;
+    QTest::addRow("hidden") << false;
+}
+
+void TestTMainForm::refreshOnlyWhileTheDisplayIsSeen()
+{
+    // While nobody can see the display, nothing wakes for it; the countdown
+    // goes on and starts the watch. Seen again, its first picture shows the
+    // time of that moment, not the time it was last seen.
+    QFETCH(bool, minimize);
+    TMainForm& main = program_->main;
+    auto* refresh = Control<QTimer>(main, "Timer1");
+    auto* timePanel = Control<TPanel>(main, "TimePanel");
+    mouse::Click(Control<TOutButton>(main, "Autorun"));
+    const auto unseen = [&main, minimize]() { minimize ? main.showMinimized() : main.hide(); };
+    unseen();
+    Control<QTimer>(main, "AutorunTimer")->setInterval(1);
+    QTRY_COMPARE(program_->Entries().back(), Entry::Start());
+    QVERIFY(!refresh->isActive());
+    counter_->AdvanceHundredths(4321);
+    QTest::qWait(30);
+    QVERIFY(!refresh->isActive());
+
+    QString firstPicture;
+    EventWatch paints(timePanel, QEvent::Paint, [&firstPicture, timePanel]() {
+        if (firstPicture.isEmpty())
+            firstPicture = timePanel->Text();
+    });
+    main.showNormal();
+    QVERIFY(QTest::qWaitForWindowExposed(&main));
+    QTRY_VERIFY(!firstPicture.isEmpty());
+    QCOMPARE(firstPicture, QStringLiteral("00:00:43,21"));
+    QVERIFY(refresh->isActive());
+
+    // Stopped while unseen, it stays still when seen again.
+    unseen();
+    mouse::Click(Control<TOutButton>(main, "Stop"));
+    main.showNormal();
+    QVERIFY(QTest::qWaitForWindowExposed(&main));
+    QVERIFY(!refresh->isActive());
 }
 
 void TestTMainForm::timersDriveDisplayAndCountdown()

@@ -3,7 +3,8 @@
 # windows itself: the main window and the info box centred by their frames,
 # the protocol window's frame in the screen's corner at its first showing
 # and at a later one, 215 x 215 with its frame, and the info box kept above
-# the main window that it blocks when the main window is clicked.
+# the main window that it blocks when the main window is clicked; the
+# running display refreshed only while it can be seen.
 #   x11_manager.sh MANAGER PROGRAM ARTIFACT_DIR   (MANAGER: openbox, mutter, kwin_x11)
 set -euo pipefail
 
@@ -139,5 +140,48 @@ import -window root "$artifacts/info-above.png"
 click "$info" 175 250
 wait_until 5 gone '^Info zu Zeitquell 1:100$' \
     || fail "OK did not close the info box"
+
+# Running, minimized, then on another workspace: nothing wakes for a display
+# nobody sees; seen again, it runs. Counted as the threads' voluntary
+# context switches: about 100 a second while it refreshes.
+expect_wakeups() {  # WHERE LEAST MOST
+    local counted
+    counted=$(wakeups_over "$app_pid" 2)
+    echo "x11_manager: $counted wake-ups in 2 s, $1"
+    [ "$counted" -ge "$2" ] && [ "$counted" -le "$3" ] \
+        || fail "under $manager the running watch woke $counted times in 2 s $1, not $2 to $3"
+}
+# Start, past the double-click time of the box's OK (a press that soon
+# after a window closed is that click's second half).
+sleep 0.6
+click "$main" 213 177
+expect_wakeups shown 100 400
+xdotool windowminimize "$main"
+sleep 0.5
+expect_wakeups minimized 0 4
+xdotool windowactivate "$main" 2>/dev/null || true
+sleep 0.5
+expect_wakeups "shown again" 100 400
+if [ "$(xdotool get_num_desktops 2>/dev/null || echo 1)" -ge 2 ]; then
+    xdotool set_desktop 1
+    sleep 0.5
+    expect_wakeups "on another workspace" 0 4
+    xdotool set_desktop 0
+    sleep 0.5
+    expect_wakeups "back on its workspace" 100 400
+else
+    echo "x11_manager: $manager has one workspace here; the workspace switch skipped"
+fi
+# Auto-Start, then minimized: the countdown starts the watch all the same.
+click "$main" 213 239
+click "$main" 213 311
+click "$main" 213 209
+xdotool windowminimize "$main"
+sleep 5.5
+expect_wakeups "minimized, after the countdown" 0 4
+xdotool windowactivate "$main" 2>/dev/null || true
+sleep 0.5
+expect_wakeups "shown after the countdown" 100 400
+
 quit_with_alt_f4 "$main"
-echo "x11_manager: under $manager the windows stand where they belong, by their frames"
+echo "x11_manager: under $manager the windows stand where they belong, by their frames, and refresh only while seen"

@@ -91,3 +91,20 @@ require_pyatspi() {
 if [ -n "${work-}" ]; then
     show_on_failure "$work/app.log" program
 fi
+
+# How often a process's threads woke over SECONDS: their voluntary context
+# switches, of the threads there at both ends (one that ends meanwhile
+# takes its count with it).
+wakeups_over() {  # PID SECONDS
+    local before
+    before=$(thread_switches "$1")
+    sleep "$2"
+    awk 'NR == FNR {before[$1] = $2; next} $1 in before {total += $2 - before[$1]} END {print total + 0}' \
+        <(echo "$before") <(thread_switches "$1")
+}
+thread_switches() {  # PID: "THREAD SWITCHES" lines
+    local task
+    for task in /proc/"$1"/task/*; do
+        awk -v task="${task##*/}" '/^voluntary_ctxt_switches/ {print task, $2}' "$task/status" 2>/dev/null || true
+    done
+}

@@ -19,6 +19,7 @@
 #include <QMenu>
 #include <QMessageBox>
 #include <QTimer>
+#include <QWindow>
 
 namespace {
 
@@ -264,6 +265,19 @@ void TMainForm::closeEvent(QCloseEvent* event)
 bool TMainForm::eventFilter(QObject* watched, QEvent* event)
 {
     switch (event->type()) {
+    case QEvent::Expose:
+        // Qt has noted the new state when the event comes: a refresh
+        // started here is in the picture this expose paints.
+        if (watched == windowHandle())
+            FollowDisplayVisibility();
+        return false;
+    case QEvent::Hide:
+    case QEvent::WindowStateChange:
+        // Minimized, a window may yet be mapped (a manager that shows a
+        // live thumbnail); nobody looks at its display all the same.
+        if (watched == this)
+            FollowDisplayVisibility();
+        return false;
     case QEvent::MouseMove:
     case QEvent::MouseButtonPress:
     case QEvent::MouseButtonDblClick:
@@ -360,16 +374,40 @@ void TMainForm::SetButtonEnabled(zeitquell::Button button, bool enabled)
 
 void TMainForm::SetTimerRunning(zeitquell::Timer timer, bool running)
 {
-    QTimer* which = timer == zeitquell::Timer::Refresh ? refreshTimer_ : countdownTimer_;
-    // While the watch runs, the server's clock is looked at again now and then.
-    if (timer == zeitquell::Timer::Refresh)
+    if (timer == zeitquell::Timer::Refresh) {
+        // While the watch runs, the server's clock is looked at again now and then.
         serverClock_->SetRefreshing(running);
+        refreshWanted_ = running;
+        FollowDisplayVisibility();
+        return;
+    }
+    // The countdown goes on whether it is seen or not: it starts the watch.
     // start() on a running QTimer would restart its period; a timer that
     // already runs keeps its phase.
     if (!running)
-        which->stop();
-    else if (!which->isActive())
-        which->start();
+        countdownTimer_->stop();
+    else if (!countdownTimer_->isActive())
+        countdownTimer_->start();
+}
+
+bool TMainForm::DisplaySeen() const
+{
+    const QWindow* window = windowHandle();
+    return window && window->isExposed() && isVisible() && !isMinimized();
+}
+
+void TMainForm::FollowDisplayVisibility()
+{
+    if (!refreshWanted_ || !DisplaySeen()) {
+        refreshTimer_->stop();
+        return;
+    }
+    if (refreshTimer_->isActive())
+        return;
+    // The time of this moment, before the window's first picture: the
+    // time comes from the counter, so nothing was lost while unseen.
+    logic_.Refresh();
+    refreshTimer_->start();
 }
 
 void TMainForm::AppendProtocolEntry(const zeitquell::ProtocolEntry& entry)

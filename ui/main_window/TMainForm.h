@@ -90,12 +90,20 @@ private:
     void Announce(const std::string& words) override;
 
     std::int64_t AgeOfPress(quint64 pressStamp, quint64 releaseStamp);
+    // Whether anything of the time display can be seen: the window shown,
+    // not minimized, and exposed by the display server (not unmapped, on
+    // the current workspace; under Wayland, given frames).
+    bool DisplaySeen() const;
+    // The refresh runs while the watch runs and its display can be seen;
+    // seen again, the display shows the time of that moment at once.
+    void FollowDisplayVisibility();
 
     // The window's controls, named for their jobs; each one's objectName is
     // its name in the design, by which tests find it.
     TPanel* timePanel_ = nullptr;
     TImage* background_ = nullptr;
     QTimer* refreshTimer_ = nullptr;  // the display's refresh, every 10 ms
+    bool refreshWanted_ = false;  // the watch runs: the display follows it while seen
     TBevel* buttonsBevel_ = nullptr;
     TOutButton* startButton_ = nullptr;
     TOutButton* stopButton_ = nullptr;
