@@ -70,6 +70,8 @@ private Q_SLOTS:
 #if QT_VERSION < QT_VERSION_CHECK(6, 8, 0)
     void announcementsShowAsNotifications();
 #endif
+    void aFloodOfSplitsIsOneAnnouncement_data();
+    void aFloodOfSplitsIsOneAnnouncement();
     void roleHoldsForAnInterfaceMadeBefore();
     void nothingIsToldBeforeTheMainWindowShows();
 };
@@ -292,6 +294,50 @@ void TestAccessibility::roleHoldsForAnInterfaceMadeBefore()
     QCOMPARE(asked->child(1)->object(), lower);
     QCOMPARE(asked->child(1)->role(), QAccessible::StaticText);
     QCOMPARE(asked->child(0)->parent(), asked);
+}
+
+void TestAccessibility::aFloodOfSplitsIsOneAnnouncement_data()
+{
+    QTest::addColumn<bool>("readerListens");
+    QTest::addRow("a reader listens") << true;
+    QTest::addRow("nobody listens") << false;
+}
+
+void TestAccessibility::aFloodOfSplitsIsOneAnnouncement()
+{
+    // Splits faster than a reader could say them share one timer of the
+    // window's, restarted by each; with nobody listening no timer runs.
+    // Offscreen no bridge carries the words (the Orca tests hear them).
+    QFETCH(bool, readerListens);
+    FakeCounter counter;
+    Program windows(counter, counter);
+    TMainForm& main = windows.main;
+    main.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&main));
+    mouse::Click(Control<TOutButton>(main, "Start"));
+    QAccessible::setActive(readerListens);
+    const auto restore = qScopeGuard([]() { QAccessible::setActive(false); });
+    for (int n = 1; n <= 500; ++n) {
+        counter.AdvanceHundredths(1);
+        mouse::Click(Control<TOutButton>(main, "Shot"));
+    }
+    auto* pending
+        = main.findChild<QObject*>(QStringLiteral("zeitquellPendingAnnouncement"), Qt::FindDirectChildrenOnly);
+    if (!readerListens) {
+        QVERIFY(!pending);
+        return;
+    }
+    QVERIFY(pending);
+    const QList<QTimer*> timers = pending->findChildren<QTimer*>();
+    QCOMPARE(timers.size(), 1);
+    QVERIFY(timers.front()->isActive());
+    QTRY_VERIFY(!timers.front()->isActive());
+#if QT_VERSION < QT_VERSION_CHECK(6, 8, 0)
+    auto* notification = main.findChild<QObject*>(QStringLiteral("zeitquellAnnouncement"), Qt::FindDirectChildrenOnly);
+    QVERIFY(notification);
+    QCOMPARE(QAccessible::queryAccessibleInterface(notification)->text(QAccessible::Name),
+        QStringLiteral("5 0 0, Zwischenzeit 500"));
+#endif
 }
 
 void TestAccessibility::nothingIsToldBeforeTheMainWindowShows()

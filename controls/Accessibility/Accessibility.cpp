@@ -189,6 +189,72 @@ AccessibleAnnouncement* Announcement(QWidget& window)
 
 #endif
 
+// The words for window's screen reader, said kAnnouncementDelayMs after
+// the latest request: Orca 43 stops all speech at every press of a mouse
+// button, and a short click's stop can reach it after words sent at the
+// release and swallow them; sent a little later, they come after that
+// stop. Requests in quick succession share the one timer, and only the
+// latest words are said: a reader could not say the others in time.
+class PendingAnnouncement final : public QObject {
+public:
+    static constexpr const char* kName = "zeitquellPendingAnnouncement";
+
+    explicit PendingAnnouncement(QWidget& window)
+        : QObject(&window)
+        , window_(window)
+    {
+        setObjectName(QString::fromLatin1(kName));
+        timer_->setSingleShot(true);
+        timer_->setInterval(kAnnouncementDelayMs);
+        connect(timer_, &QTimer::timeout, this, &PendingAnnouncement::Say);
+    }
+
+    void Request(const QString& words)
+    {
+        words_ = words;
+        timer_->start();
+    }
+
+private:
+    void Say()
+    {
+#if QT_VERSION >= QT_VERSION_CHECK(6, 8, 0)
+        QAccessibleAnnouncementEvent announcement(&window_, words_);
+        announcement.setPoliteness(QAccessible::AnnouncementPoliteness::Assertive);
+        QAccessible::updateAccessibility(&announcement);
+#else
+        AccessibleAnnouncement* announcement = Announcement(window_);
+        announcement->words = words_;
+        QAccessibleEvent named(announcement, QAccessible::NameChanged);
+        QAccessible::updateAccessibility(&named);
+        QAccessibleEvent shown(announcement, QAccessible::ObjectShow);
+        QAccessible::updateAccessibility(&shown);
+#endif
+    }
+
+    QWidget& window_;
+    QTimer* timer_ = new QTimer(this);
+    QString words_;
+};
+
+// Whether a screen reader listens: Qt's bridge is active, as it tells its
+// activation observers when a reader comes or goes.
+class ListeningWatch final : public QAccessible::ActivationObserver {
+public:
+    void accessibilityActiveChanged(bool active) override { listening = active; }
+    bool listening = QAccessible::isActive();
+};
+
+bool ReaderListens()
+{
+    static ListeningWatch* const watch = []() {
+        auto* made = new ListeningWatch;
+        QAccessible::installActivationObserver(made);
+        return made;
+    }();
+    return watch->listening || QAccessible::isActive();
+}
+
 class LateActivation final : public QObject, public QAccessible::ActivationObserver {
 public:
     explicit LateActivation(QWidget& window)
@@ -274,23 +340,18 @@ void TellLateReadersOfActivation(QWidget& window)
 
 void AnnounceToScreenReader(QWidget& window, const QString& words)
 {
-    // Orca 43 stops all speech at every press of a mouse button; a short
-    // click's stop can reach it after words sent at the release, and swallow
-    // them. Sent a little later, they come after that stop.
-#if QT_VERSION >= QT_VERSION_CHECK(6, 8, 0)
-    QTimer::singleShot(kAnnouncementDelayMs, &window, [&window, words]() {
-        QAccessibleAnnouncementEvent announcement(&window, words);
-        announcement.setPoliteness(QAccessible::AnnouncementPoliteness::Assertive);
-        QAccessible::updateAccessibility(&announcement);
-    });
-#else
-    AccessibleAnnouncement* announcement = Announcement(window);
-    QTimer::singleShot(kAnnouncementDelayMs, announcement->object(), [announcement, words]() {
-        announcement->words = words;
-        QAccessibleEvent named(announcement, QAccessible::NameChanged);
-        QAccessible::updateAccessibility(&named);
-        QAccessibleEvent shown(announcement, QAccessible::ObjectShow);
-        QAccessible::updateAccessibility(&shown);
-    });
+    // Nobody listens: no timer, nothing sent (a flood of splits would pile
+    // timers up in Qt's list). Before Qt 6.8 the notification still takes
+    // the words, for a reader that looks later.
+    if (!ReaderListens()) {
+#if QT_VERSION < QT_VERSION_CHECK(6, 8, 0)
+        Announcement(window)->words = words;
 #endif
+        return;
+    }
+    auto* pending = static_cast<PendingAnnouncement*>(
+        window.findChild<QObject*>(QString::fromLatin1(PendingAnnouncement::kName), Qt::FindDirectChildrenOnly));
+    if (!pending)
+        pending = new PendingAnnouncement(window);
+    pending->Request(words);
 }

@@ -42,4 +42,6 @@ void TellLateReadersOfActivation(QWidget& window);
 // "Benachrichtigung" and its name (it speaks name changes only of the
 // focused object, and the program's buttons take no focus). The name's
 // change is told before the showing, for a reader that keeps names.
+// Words asked for within those 30 ms replace those before them, on the
+// one timer of window's; nothing is timed while no reader listens.
 void AnnounceToScreenReader(QWidget& window, const QString& words);
