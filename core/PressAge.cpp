@@ -27,6 +27,8 @@ constexpr std::int64_t kAheadTaken = 2 * kNanosecondsPerMillisecond;
 // A press handled later than this after its stamp, by the offset in use,
 // is worth a round trip to the server: its clock may have stepped.
 constexpr std::int64_t kDoubtfulAge = 20 * kNanosecondsPerMillisecond;
+// How long after a question went unanswered no press asks again.
+constexpr std::int64_t kQuietAfterNoAnswer = 1000 * kNanosecondsPerMillisecond;
 
 std::int64_t StampNanoseconds(std::uint64_t stamp)
 {
@@ -112,6 +114,12 @@ bool PressClock::NeedsFreshAnswer(std::int64_t eventClockNow, std::uint64_t stam
 {
     if (stamp == 0)
         return false;
+    if (lastUnanswered_ && eventClockNow - *lastUnanswered_ < kQuietAfterNoAnswer)
+        return false;
+    // A backlog of presses handled late: those stamped before the latest
+    // answer were placed by it, however old they look now.
+    if (lastFreshAnswer_ && NearestOnWrap(StampNanoseconds(stamp) - *lastFreshAnswer_) <= 0)
+        return false;
     const auto offset = Offset();
     if (!offset)
         return true;
@@ -135,6 +143,13 @@ void PressClock::ObserveFreshAnswer(std::uint64_t stamp, std::int64_t askedAt, s
         // The order of presses is kept on the event clock, which did not step.
     }
     ObserveAnswer(stamp, askedAt, arrivedAt);
+    lastFreshAnswer_ = StampNanoseconds(stamp);
+    lastUnanswered_.reset();
+}
+
+void PressClock::ObserveNoAnswer(std::int64_t askedAt)
+{
+    lastUnanswered_ = askedAt;
 }
 
 void PressClock::SetWallClockAhead(std::int64_t ahead)

@@ -62,7 +62,13 @@ public:
     // the offset in use lies outside those bounds, the server's clock was
     // stepped: what was learnt before counts no more, and the offset is
     // the answer's.
+    // A press stamped no later than such an answer needs none: the clock
+    // did not step before the answer, or the answer showed the step.
     void ObserveFreshAnswer(std::uint64_t stamp, std::int64_t askedAt, std::int64_t arrivedAt);
+    // A question asked at askedAt went unanswered: for a while no press
+    // asks again, so that a server that does not answer holds up no flood
+    // of presses.
+    void ObserveNoAnswer(std::int64_t askedAt);
     // Where the wall clock stands against the event clock: stamps that the
     // events show to be of it are placed through it exactly.
     void SetWallClockAhead(std::int64_t ahead);
@@ -96,6 +102,8 @@ private:
     Window current_;
     Window previous_;
     std::optional<std::int64_t> lastPress_;
+    std::optional<std::int64_t> lastFreshAnswer_;  // its stamp, in nanoseconds
+    std::optional<std::int64_t> lastUnanswered_;  // on the event clock
 };
 
 }  // namespace zeitquell

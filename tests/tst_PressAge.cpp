@@ -34,6 +34,7 @@ private Q_SLOTS:
     void clockFollowedWhenStepped();
     void freshAnswerTellsAStepFromAStall_data();
     void freshAnswerTellsAStepFromAStall();
+    void aBacklogOfPressesAsksOnce();
     void measuredOffsetCounts();
     void silentEventClockMeansNow();
     void kernelEventClockIsTheServersClock();
@@ -297,6 +298,35 @@ void TestPressAge::freshAnswerTellsAStepFromAStall()
     QVERIFY(!presses.NeedsFreshAnswer(later, stampAt(later - 4 * kMillisecond)));
     const qint64 laterAge = presses.ClickPressAge(later, stampAt(later - 4 * kMillisecond), 0);
     QVERIFY2(std::abs(laterAge - 4 * kMillisecond) <= kMillisecond, qPrintable(QString::number(laterAge)));
+}
+
+void TestPressAge::aBacklogOfPressesAsksOnce()
+{
+    // A flood of presses worked off a second late: the first asks the
+    // server, the answer places every press stamped before it, and only a
+    // press stamped after it that looks old asks again. A server that does
+    // not answer is not asked again for a second.
+    const qint64 hour = 3'600'000 * kMillisecond;
+    const auto stampAt = [](qint64 at) { return quint64(at / kMillisecond); };
+    zeitquell::PressClock presses;
+    presses.SetMeasuredOffset(0);
+    const qint64 lateBy = 1000 * kMillisecond;
+    const qint64 firstHandled = hour + lateBy;
+    QVERIFY(presses.NeedsFreshAnswer(firstHandled, stampAt(hour)));
+    presses.ObserveFreshAnswer(stampAt(firstHandled), firstHandled, firstHandled + 100'000);
+    for (qint64 n = 1; n < 1000; ++n) {
+        const qint64 pressedAt = hour + n * kMillisecond;
+        QVERIFY(!presses.NeedsFreshAnswer(pressedAt + lateBy, stampAt(pressedAt)));
+        QCOMPARE(presses.ClickPressAge(pressedAt + lateBy, stampAt(pressedAt), 0), lateBy);
+    }
+    const qint64 afterAnswer = firstHandled + 5 * kMillisecond;
+    QVERIFY(presses.NeedsFreshAnswer(afterAnswer + lateBy, stampAt(afterAnswer)));
+
+    presses.ObserveNoAnswer(afterAnswer + lateBy);
+    QVERIFY(!presses.NeedsFreshAnswer(
+        afterAnswer + lateBy + 900 * kMillisecond, stampAt(afterAnswer + 900 * kMillisecond)));
+    QVERIFY(presses.NeedsFreshAnswer(
+        afterAnswer + lateBy + 1100 * kMillisecond, stampAt(afterAnswer + 1100 * kMillisecond)));
 }
 
 void TestPressAge::measuredOffsetCounts()

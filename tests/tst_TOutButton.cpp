@@ -453,10 +453,30 @@ void TestTOutButton::setMouseInsideRepaintsAtOnce()
         }
     } counter(&paints);
     button_->installEventFilter(&counter);
+    // Past the moment of the last paint (the window's first), a change is
+    // painted before the call returns, not merely scheduled.
+    const int soonestMs = int(PromptPaint::kSoonestNanoseconds / 1'000'000) + 1;
+    QTest::qWait(soonestMs);
     QVERIFY(button_->SetMouseInside(true));
-    QCOMPARE(paints, 1);  // painted before returning, not merely scheduled
+    QCOMPARE(paints, 1);
+    QTest::qWait(soonestMs);
     QVERIFY(!button_->SetMouseInside(false));
     QCOMPARE(paints, 2);
+    // The same look again is no paint; changes that follow a paint at once
+    // (a flood of input) are painted once, as the event loop comes round.
+    QVERIFY(!button_->SetMouseInside(false));
+    QCOMPARE(paints, 2);
+    // (A machine busy elsewhere may hold the loop up past the soonest
+    // moment a few times; not a hundred.)
+    for (int n = 0; n < 50; ++n) {
+        button_->SetMouseInside(true);
+        button_->SetMouseInside(false);
+    }
+    const int paintedAtOnce = paints - 2;
+    QVERIFY2(paintedAtOnce < 10, qPrintable(QString::number(paintedAtOnce)));
+    QTRY_VERIFY(paints > 2 + paintedAtOnce);
+    QTest::qWait(50);
+    QCOMPARE(paints, 3 + paintedAtOnce);
     button_->removeEventFilter(&counter);
 }
 

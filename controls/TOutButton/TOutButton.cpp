@@ -128,8 +128,13 @@ void TOutButton::SetFontColor(const QColor& color)
 
 bool TOutButton::SetMouseInside(bool value)
 {
-    FMouseInside = value;
-    repaint();
+    // Painted at once where the look changes; the same look again would be
+    // the same pixels sent to the display once more, for each of the five
+    // buttons at every mouse-up.
+    if (value != FMouseInside) {
+        FMouseInside = value;
+        ShowLook();
+    }
     return FMouseInside;
 }
 
@@ -171,8 +176,14 @@ bool TOutButton::InsideInnerRect(QPoint position) const
         && position.y() <= height() - kHoverInset;
 }
 
+void TOutButton::ShowLook()
+{
+    promptPaint_.Paint(*this, rect());
+}
+
 void TOutButton::paintEvent(QPaintEvent*)
 {
+    promptPaint_.Painted();
     QPainter painter(this);
     painter.setFont(font());
     painter.fillRect(rect(), color_);
@@ -215,7 +226,7 @@ void TOutButton::mousePressEvent(QMouseEvent* event)
         clickPending_ = true;
         pressStamp_ = event->timestamp();
     }
-    repaint();
+    ShowLook();
 }
 
 void TOutButton::mouseDoubleClickEvent(QMouseEvent* event)
@@ -240,7 +251,7 @@ void TOutButton::mouseReleaseEvent(QMouseEvent* event)
     // The window's mouse-up handler runs while FPressed is still set.
     Q_EMIT MouseUp(event->button(), event->modifiers(), position);
     FPressed = false;
-    repaint();
+    ShowLook();
 }
 
 void TOutButton::mouseMoveEvent(QMouseEvent* event)
@@ -251,7 +262,7 @@ void TOutButton::mouseMoveEvent(QMouseEvent* event)
     const bool inside = InsideInnerRect(position);
     if (inside != FMouseInside) {
         FMouseInside = inside;
-        repaint();
+        ShowLook();
     }
 }
 
@@ -260,7 +271,7 @@ void TOutButton::leaveEvent(QEvent* event)
     // A pointer that jumps out in one move never leaves the button raised.
     if (FMouseInside) {
         FMouseInside = false;
-        repaint();
+        ShowLook();
     }
     QWidget::leaveEvent(event);
 }

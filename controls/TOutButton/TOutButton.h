@@ -1,5 +1,7 @@
 #pragma once
 
+#include "controls/PromptPaint.h"
+
 #include <QColor>
 #include <QString>
 #include <QWidget>
@@ -58,6 +60,8 @@ protected:
 
 private:
     bool InsideInnerRect(QPoint position) const;
+    // The look's change, painted at once but for a flood of input.
+    void ShowLook();
 
     bool FPressed = false;
     bool FMouseInside = false;
@@ -68,6 +72,7 @@ private:
     QColor color_;
     QColor fontColor_ { Qt::black };
     QString caption_;
+    PromptPaint promptPaint_;
 };
 
 // Draws the buttons flat at once, as every window does after any release of

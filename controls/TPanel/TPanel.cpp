@@ -108,11 +108,12 @@ void TPanel::ReplaceText(const QString& text)
     text_ = text;
     // Painted at once: no posted update request, so a refresh wakes the
     // event loop once, for its timer.
-    repaint(CharactersRect(first, last));
+    promptPaint_.Paint(*this, CharactersRect(first, last));
 }
 
 void TPanel::paintEvent(QPaintEvent* event)
 {
+    promptPaint_.Painted();
     MeasureFont();
     QPainter painter(this);
     painter.setClipRegion(event->region());

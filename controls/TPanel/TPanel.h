@@ -1,5 +1,7 @@
 #pragma once
 
+#include "controls/PromptPaint.h"
+
 #include <QHash>
 #include <QPixmap>
 #include <QString>
@@ -57,4 +59,5 @@ private:
     // Each character on the panel's face, at the device pixel ratio below.
     QHash<QChar, QPixmap> cells_;
     qreal cellsRatio_ = 0;
+    PromptPaint promptPaint_;
 };

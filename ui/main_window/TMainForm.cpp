@@ -167,6 +167,8 @@ std::int64_t TMainForm::AgeOfPress(quint64 pressStamp, quint64 releaseStamp)
     if (std::int64_t now = 0; eventClock_.QueryNanoseconds(now) && pressClock_.NeedsFreshAnswer(now, pressStamp)) {
         if (const auto answer = serverClock_->AskNow())
             pressClock_.ObserveFreshAnswer(answer->stamp, answer->askedAt, answer->arrivedAt);
+        else
+            pressClock_.ObserveNoAnswer(now);
     }
     // Read just before the operation reads the counter: the age is taken
     // off the counter's reading of the same instant.
