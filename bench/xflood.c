@@ -11,6 +11,7 @@
 
 #include <stdio.h>
 #include <stdlib.h>
+#include <string.h>
 #include <time.h>
 
 static double now(void)
@@ -26,6 +27,7 @@ int main(int argc, char** argv)
         fprintf(stderr, "usage: xflood X Y RATE SECONDS\n");
         return 2;
     }
+    const int move = strcmp(argv[1], "-") != 0;
     const int x = atoi(argv[1]);
     const int y = atoi(argv[2]);
     const double rate = atof(argv[3]);
@@ -41,7 +43,8 @@ int main(int argc, char** argv)
         return 1;
     }
     xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
-    xcb_test_fake_input(c, XCB_MOTION_NOTIFY, 0, XCB_CURRENT_TIME, root, (int16_t)x, (int16_t)y, 0);
+    if (move)
+        xcb_test_fake_input(c, XCB_MOTION_NOTIFY, 0, XCB_CURRENT_TIME, root, (int16_t)x, (int16_t)y, 0);
     free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), NULL));
 
     const double start = now();

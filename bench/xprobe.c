@@ -7,6 +7,12 @@
  *   xprobe damage WINDOW SECONDS
  *       counts what is drawn into WINDOW for SECONDS; prints "PIXELS UPDATES",
  *       the area of every drawn rectangle added up, and how many there were.
+ *   xprobe pauses WINDOW SECONDS X Y WIDTH HEIGHT
+ *       watches the rectangle of WINDOW given for SECONDS, until stdin
+ *       closes (or SECONDS is 0 and stdin closes); prints "UPDATES LONGEST
+ *       OVER50 OVER100": how often something was drawn into it, the longest
+ *       time in ms with nothing drawn there (from the start to the end), and
+ *       how many such stills were longer than 50 and 100 ms.
  */
 #define _GNU_SOURCE
 #include <xcb/damage.h>
@@ -124,6 +130,58 @@ static int damage(xcb_connection_t* c, xcb_window_t window, double seconds)
     printf("%llu %llu\n", pixels, updates);
     return 0;
 }
+static int pauses(xcb_connection_t* c, xcb_window_t window, double seconds, int x, int y, int width, int height)
+{
+    const xcb_query_extension_reply_t* extension = damage_extension(c);
+    if (!extension)
+        return 1;
+    xcb_damage_damage_t handle = xcb_generate_id(c);
+    xcb_damage_create(c, handle, window, XCB_DAMAGE_REPORT_LEVEL_RAW_RECTANGLES);
+    xcb_flush(c);
+
+    unsigned long long updates = 0, over50 = 0, over100 = 0;
+    double longest = 0;
+    const double start = now_ms();
+    double last = start;
+    const double end = seconds > 0 ? start + seconds * 1000 : 0;
+    struct pollfd fds[2] = { { xcb_get_file_descriptor(c), POLLIN, 0 }, { 0, POLLIN, 0 } };
+    for (;;) {
+        if (end > 0 && now_ms() >= end)
+            break;
+        poll(fds, 2, 20);
+        if (fds[1].revents & (POLLIN | POLLHUP)) {
+            char buffer[64];
+            if (read(0, buffer, sizeof buffer) <= 0)
+                break;
+        }
+        xcb_generic_event_t* event;
+        while ((event = xcb_poll_for_event(c))) {
+            if ((event->response_type & 0x7f) == extension->first_event + XCB_DAMAGE_NOTIFY) {
+                xcb_damage_notify_event_t* notify = (xcb_damage_notify_event_t*)event;
+                const xcb_rectangle_t* area = &notify->area;
+                if (area->x < x + width && area->x + area->width > x && area->y < y + height
+                    && area->y + area->height > y) {
+                    const double at = now_ms();
+                    const double still = at - last;
+                    longest = still > longest ? still : longest;
+                    over50 += still > 50;
+                    over100 += still > 100;
+                    last = at;
+                    ++updates;
+                }
+            }
+            free(event);
+        }
+        if (xcb_connection_has_error(c))
+            return 1;
+    }
+    const double still = now_ms() - last;
+    longest = still > longest ? still : longest;
+    over50 += still > 50;
+    over100 += still > 100;
+    printf("%llu %.1f %llu %llu\n", updates, longest, over50, over100);
+    return 0;
+}
 
 int main(int argc, char** argv)
 {
@@ -137,6 +195,11 @@ int main(int argc, char** argv)
         return launch(c, screen, argv[2], argv + 3);
     if (argc == 4 && strcmp(argv[1], "damage") == 0)
         return damage(c, (xcb_window_t)strtoul(argv[2], NULL, 0), atof(argv[3]));
-    fprintf(stderr, "usage: xprobe launch NAME PROGRAM [ARGS...] | xprobe damage WINDOW SECONDS\n");
+    if (argc == 8 && strcmp(argv[1], "pauses") == 0)
+        return pauses(c, (xcb_window_t)strtoul(argv[2], NULL, 0), atof(argv[3]), atoi(argv[4]), atoi(argv[5]),
+            atoi(argv[6]), atoi(argv[7]));
+    fprintf(stderr,
+        "usage: xprobe launch NAME PROGRAM [ARGS...] | xprobe damage WINDOW SECONDS"
+        " | xprobe pauses WINDOW SECONDS X Y WIDTH HEIGHT\n");
     return 2;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QElapsedTimer>
+#include <QRegion>
 
 class QRect;
 class QWidget;
@@ -18,8 +19,16 @@ public:
 
     void Paint(QWidget& widget, const QRect& area);
     // From the widget's paintEvent: a paint for any reason counts.
-    void Painted() { last_.start(); }
+    void Painted()
+    {
+        last_.start();
+        pending_ = QRegion();
+    }
+    // What waits for the event loop, painted now: the loop may be held up
+    // by input that keeps coming.
+    void PaintPending(QWidget& widget);
 
 private:
     QElapsedTimer last_;
+    QRegion pending_;
 };

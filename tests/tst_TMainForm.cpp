@@ -15,11 +15,13 @@
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileDialog>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMessageBox>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QScopeGuard>
 #include <QSet>
@@ -114,6 +116,7 @@ private Q_SLOTS:
     void clickRunsOperationAndLeavesButtonsFlat_data();
     void clickRunsOperationAndLeavesButtonsFlat();
     void timersDriveDisplayAndCountdown();
+    void displayRefreshesWhileInputFloodsIn();
     void refreshOnlyWhileTheDisplayIsSeen_data();
     void refreshOnlyWhileTheDisplayIsSeen();
     void doubleClickTakesTwoSplits();
@@ -237,6 +240,30 @@ void TestTMainForm::clickRunsOperationAndLeavesButtonsFlat()
         QVERIFY2(!other->MouseInside(), qPrintable(other->Caption()));
         QVERIFY(!other->Pressed());
     }
+}
+
+void TestTMainForm::displayRefreshesWhileInputFloodsIn()
+{
+    // Input that keeps coming holds Qt's timers back (here the event loop
+    // never runs); the display is refreshed between the events all the
+    // same. The refresh's interval is real time, so the flood lasts 60 ms
+    // of it; the counter moves a hundredth an event.
+    TMainForm& main = program_->main;
+    mouse::Click(Control<TOutButton>(main, "Start"));
+    auto* timePanel = Control<TPanel>(main, "TimePanel");
+    auto* split = Control<TOutButton>(main, "Shot");
+    const QString before = timePanel->Text();
+    QElapsedTimer flood;
+    flood.start();
+    int events = 0;
+    while (flood.elapsed() < 60) {
+        counter_->AdvanceHundredths(1);
+        QMouseEvent move(QEvent::MouseMove, QPointF(10, 10), split->mapToGlobal(QPointF(10, 10)), Qt::NoButton,
+            Qt::NoButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(split, &move);
+        ++events;
+    }
+    QVERIFY2(timePanel->Text() != before, qPrintable(QStringLiteral("%1 events").arg(events)));
 }
 
 void TestTMainForm::refreshOnlyWhileTheDisplayIsSeen_data()

@@ -30,6 +30,8 @@ public:
     // shows matters, and a reader that asks always gets the current text.
     void SetAnnounceChanges(bool announce) { announceChanges_ = announce; }
     void Announce();
+    // A change that waits for the event loop, painted now.
+    void PaintPendingChange() { promptPaint_.PaintPending(*this); }
 
 protected:
     void paintEvent(QPaintEvent* event) override;

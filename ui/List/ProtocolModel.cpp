@@ -5,6 +5,10 @@
 
 #include <algorithm>
 
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
+
 static_assert(zeitquell::kMostLinesOfAnEntry == 2, "a row's entry is found for entries of one or two lines");
 
 ProtocolModel::ProtocolModel(QObject* parent)
@@ -31,6 +35,12 @@ void ProtocolModel::Clear()
     entries_.Clear();
     std::vector<int>().swap(continuations_);
     endResetModel();
+#ifdef __GLIBC__
+    // A long protocol, and the events of a flood of presses worked off
+    // before it, leave the heap large and free: given back to the system,
+    // or the program keeps what it once needed for as long as it runs.
+    malloc_trim(0);
+#endif
 }
 
 std::pair<std::size_t, std::size_t> ProtocolModel::PlaceOf(int row) const

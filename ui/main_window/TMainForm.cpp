@@ -138,6 +138,8 @@ TMainForm::TMainForm(zeitquell::CounterSource& counter, zeitquell::EventClock& e
     // Every input event of the program's windows tells where the stamps'
     // clock stands: the pointer's moves before a press among them.
     qApp->installEventFilter(this);
+    // Before Qt has worked off the display server's events: see RefreshIfOverdue.
+    qApp->installNativeEventFilter(this);
 
     CentreOnScreen(*this);
     RunCreationHandler([this]() { FormCreate(); });
@@ -145,6 +147,7 @@ TMainForm::TMainForm(zeitquell::CounterSource& counter, zeitquell::EventClock& e
 
 TMainForm::~TMainForm()
 {
+    qApp->removeNativeEventFilter(this);
     qApp->removeEventFilter(this);
 }
 
@@ -206,7 +209,22 @@ void TMainForm::AutorunClick()
 
 void TMainForm::Timer1Timer()
 {
+    lastRefresh_.start();
     logic_.Refresh();
+}
+
+void TMainForm::RefreshIfOverdue()
+{
+    // Qt takes in all the events of the display server that have come, and
+    // those that come meanwhile, before it runs a timer: input that keeps
+    // coming faster than it is handled (a flood of presses injected) would
+    // hold the display still. The refresh is made here instead, between two
+    // events, and the split display painted.
+    if (!refreshTimer_->isActive() || !lastRefresh_.isValid()
+        || lastRefresh_.nsecsElapsed() < 2 * std::int64_t(refreshTimer_->interval()) * 1'000'000)
+        return;
+    Timer1Timer();
+    splitPanel_->PaintPendingChange();
 }
 
 void TMainForm::AutorunTimerTimer()
@@ -286,6 +304,8 @@ bool TMainForm::eventFilter(QObject* watched, QEvent* event)
     case QEvent::MouseButtonRelease:
     case QEvent::KeyPress:
     case QEvent::KeyRelease:
+        // And between those Qt took in and now hands out one by one.
+        RefreshIfOverdue();
         if (const quint64 stamp = static_cast<QInputEvent*>(event)->timestamp(); stamp != 0) {
             std::int64_t now = 0;
             if (eventClock_.QueryNanoseconds(now))
@@ -299,6 +319,12 @@ bool TMainForm::eventFilter(QObject* watched, QEvent* event)
         break;
     }
     return QWidget::eventFilter(watched, event);
+}
+
+bool TMainForm::nativeEventFilter(const QByteArray&, void*, qintptr*)
+{
+    RefreshIfOverdue();
+    return false;
 }
 
 void TMainForm::setVisible(bool visible)
@@ -408,7 +434,7 @@ void TMainForm::FollowDisplayVisibility()
         return;
     // The time of this moment, before the window's first picture: the
     // time comes from the counter, so nothing was lost while unseen.
-    logic_.Refresh();
+    Timer1Timer();
     refreshTimer_->start();
 }
 

@@ -5,6 +5,8 @@
 #include "core/StopwatchLogic.h"
 #include "core/StopwatchOutputs.h"
 
+#include <QAbstractNativeEventFilter>
+#include <QElapsedTimer>
 #include <QWidget>
 
 class DisplayServerClock;
@@ -25,7 +27,7 @@ class EventClock;
 // The stopwatch window. Its handlers each run one operation of the stopwatch
 // logic, and it shows what the logic writes back. What concerns the other
 // windows it says through its signals; ProgramWindows connects them.
-class TMainForm final : public QWidget, private zeitquell::StopwatchOutputs {
+class TMainForm final : public QWidget, private zeitquell::StopwatchOutputs, private QAbstractNativeEventFilter {
     Q_OBJECT
 
 public:
@@ -64,6 +66,7 @@ protected:
     void closeEvent(QCloseEvent* event) override;
     void showEvent(QShowEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
+    bool nativeEventFilter(const QByteArray& eventType, void* message, qintptr* result) override;
 
 private:
     // The design's handlers, each wired to its control in the constructor.
@@ -97,6 +100,8 @@ private:
     // The refresh runs while the watch runs and its display can be seen;
     // seen again, the display shows the time of that moment at once.
     void FollowDisplayVisibility();
+    // The refresh made between two input events when its timer is held up.
+    void RefreshIfOverdue();
 
     // The window's controls, named for their jobs; each one's objectName is
     // its name in the design, by which tests find it.
@@ -104,6 +109,7 @@ private:
     TImage* background_ = nullptr;
     QTimer* refreshTimer_ = nullptr;  // the display's refresh, every 10 ms
     bool refreshWanted_ = false;  // the watch runs: the display follows it while seen
+    QElapsedTimer lastRefresh_;
     TBevel* buttonsBevel_ = nullptr;
     TOutButton* startButton_ = nullptr;
     TOutButton* stopButton_ = nullptr;
