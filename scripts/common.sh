@@ -36,7 +36,7 @@ TEST_PACKAGES=("${RUN_PACKAGES[@]}" clang-format xvfb xauth xdotool imagemagick 
                weston sway grim libwayland-dev libwayland-bin qt6-wayland btrfs-progs dosfstools strace
                mutter pipewire kwin-x11 kwin-wayland kwin-style-breeze plasma-wayland-protocols x11-utils
                libreoffice-calc-nogui qt6ct adwaita-qt6 qt6-gtk-platformtheme plasma-integration libfaketime
-               dpkg-dev iproute2 groff-base man-db)
+               dpkg-dev iproute2 groff-base man-db libxcb-xtest0-dev)
 
 ensure_packages() {
     local missing=()
