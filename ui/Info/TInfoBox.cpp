@@ -72,7 +72,7 @@ TInfoBox::TInfoBox(zeitquell::CounterSource& counter, QWidget* parent)
 
     okButton_ = Designed(NavyButton(QStringLiteral("OK"), zeitquell::look::SansFont(11, true), this), "OutButton1");
     okButton_->setGeometry(97, 237, 156, 26);
-    connect(okButton_, &TOutButton::Click, this, &TInfoBox::OutButton1Click);
+    connect(okButton_, &TOutButton::Click, this, &TInfoBox::OkClick);
 
     // Runs from creation to exit, shown or not.
     positionTimer_ = Designed(new QTimer(this), "Timer1");
@@ -124,7 +124,7 @@ void TInfoBox::FormShow()
     SetLabelText(positionLabel_, QStringLiteral("Aktuelle Position: %1").arg(position_));
 }
 
-void TInfoBox::OutButton1Click()
+void TInfoBox::OkClick()
 {
     accept();
     DropHoverLooks({ okButton_ });

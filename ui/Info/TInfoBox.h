@@ -31,11 +31,11 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
-    // The design's handlers: FormShow refreshes when the box shows and at
-    // each tick of positionTimer_ (the design's Timer1), as the design has it.
+    // FormShow refreshes the counter's line when the box shows and at each
+    // tick of positionTimer_; OK closes the box.
     void FormCreate();
     void FormShow();
-    void OutButton1Click();
+    void OkClick();
 
     // The box's controls, named for their jobs; each one's objectName is its
     // name in the design, by which tests find it.

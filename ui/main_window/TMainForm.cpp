@@ -119,15 +119,15 @@ TMainForm::TMainForm(zeitquell::CounterSource& counter, zeitquell::EventClock& e
     connect(startButton_, &TOutButton::Click, this, &TMainForm::StartClick);
     connect(stopButton_, &TOutButton::Click, this, &TMainForm::StopClick);
     connect(resetButton_, &TOutButton::Click, this, &TMainForm::ResetClick);
-    connect(splitButton_, &TOutButton::Click, this, &TMainForm::ShotClick);
-    connect(autoStartButton_, &TOutButton::Click, this, &TMainForm::AutorunClick);
+    connect(splitButton_, &TOutButton::Click, this, &TMainForm::SplitClick);
+    connect(autoStartButton_, &TOutButton::Click, this, &TMainForm::AutoStartClick);
     for (TOutButton* button : { startButton_, stopButton_, resetButton_, splitButton_, autoStartButton_ })
-        connect(button, &TOutButton::MouseUp, this, &TMainForm::StopMouseUp);
-    connect(refreshTimer_, &QTimer::timeout, this, &TMainForm::Timer1Timer);
-    connect(countdownTimer_, &QTimer::timeout, this, &TMainForm::AutorunTimerTimer);
-    connect(protocolAction_, &QAction::triggered, this, &TMainForm::ProtokollClick);
-    connect(infoAction_, &QAction::triggered, this, &TMainForm::N3Click);
-    connect(quitAction_, &QAction::triggered, this, &TMainForm::Beenden1Click);
+        connect(button, &TOutButton::MouseUp, this, &TMainForm::ButtonReleased);
+    connect(refreshTimer_, &QTimer::timeout, this, &TMainForm::RefreshDisplay);
+    connect(countdownTimer_, &QTimer::timeout, this, &TMainForm::CountdownSecond);
+    connect(protocolAction_, &QAction::triggered, this, &TMainForm::ShowProtocol);
+    connect(infoAction_, &QAction::triggered, this, &TMainForm::ShowInfo);
+    connect(quitAction_, &QAction::triggered, this, &TMainForm::Quit);
 
     connect(serverClock_, &DisplayServerClock::Answered, this,
         [this](std::uint32_t stamp, std::int64_t askedAt, std::int64_t arrivedAt) {
@@ -196,18 +196,18 @@ void TMainForm::ResetClick()
     timePanel_->Announce();
 }
 
-void TMainForm::ShotClick(quint64 pressStamp, quint64 releaseStamp)
+void TMainForm::SplitClick(quint64 pressStamp, quint64 releaseStamp)
 {
     logic_.Split(AgeOfPress(pressStamp, releaseStamp));
     timePanel_->Announce();
 }
 
-void TMainForm::AutorunClick()
+void TMainForm::AutoStartClick()
 {
     logic_.AutoStart();
 }
 
-void TMainForm::Timer1Timer()
+void TMainForm::RefreshDisplay()
 {
     lastRefresh_.start();
     logic_.Refresh();
@@ -223,33 +223,33 @@ void TMainForm::RefreshIfOverdue()
     if (!refreshTimer_->isActive() || !lastRefresh_.isValid()
         || lastRefresh_.nsecsElapsed() < 2 * std::int64_t(refreshTimer_->interval()) * 1'000'000)
         return;
-    Timer1Timer();
+    RefreshDisplay();
     splitPanel_->PaintPendingChange();
 }
 
-void TMainForm::AutorunTimerTimer()
+void TMainForm::CountdownSecond()
 {
     logic_.CountdownTick();
     if (logic_.Countdown() == 0)
         timePanel_->Announce();
 }
 
-void TMainForm::StopMouseUp()
+void TMainForm::ButtonReleased()
 {
     DropHoverLooks({ startButton_, stopButton_, resetButton_, splitButton_, autoStartButton_ });
 }
 
-void TMainForm::ProtokollClick()
+void TMainForm::ShowProtocol()
 {
     Q_EMIT ProtocolRequested();
 }
 
-void TMainForm::N3Click()
+void TMainForm::ShowInfo()
 {
     Q_EMIT InfoRequested();
 }
 
-void TMainForm::Beenden1Click()
+void TMainForm::Quit()
 {
     close();
 }
@@ -434,7 +434,7 @@ void TMainForm::FollowDisplayVisibility()
         return;
     // The time of this moment, before the window's first picture: the
     // time comes from the counter, so nothing was lost while unseen.
-    Timer1Timer();
+    RefreshDisplay();
     refreshTimer_->start();
 }
 

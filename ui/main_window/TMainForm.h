@@ -69,21 +69,24 @@ protected:
     bool nativeEventFilter(const QByteArray& eventType, void* message, qintptr* result) override;
 
 private:
-    // The design's handlers, each wired to its control in the constructor.
+    // The handlers, each wired to its control in the constructor.
     void FormCreate();
     // The stamps of the click's press and release (TOutButton::Click); the
     // operation takes the moment the button went down. 0: now.
     void StartClick(quint64 pressStamp = 0, quint64 releaseStamp = 0);
     void StopClick(quint64 pressStamp = 0, quint64 releaseStamp = 0);
     void ResetClick();
-    void ShotClick(quint64 pressStamp = 0, quint64 releaseStamp = 0);
-    void AutorunClick();
-    void Timer1Timer();
-    void AutorunTimerTimer();
-    void StopMouseUp();
-    void ProtokollClick();
-    void N3Click();
-    void Beenden1Click();
+    void SplitClick(quint64 pressStamp = 0, quint64 releaseStamp = 0);
+    void AutoStartClick();
+    // Each tick of the display's refresh, and each second of the countdown.
+    void RefreshDisplay();
+    void CountdownSecond();
+    // The mouse-up of any of the five buttons: all drawn flat.
+    void ButtonReleased();
+    // The time display's menu: "Protokoll anzeigen...", "Info...", "Beenden".
+    void ShowProtocol();
+    void ShowInfo();
+    void Quit();
 
     void SetTimePanelText(const std::string& text) override;
     void SetShotPanelText(const std::string& text, const std::string& spoken) override;
