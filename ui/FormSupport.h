@@ -1,5 +1,7 @@
 #pragma once
 
+#include "controls/ModalBlocking.h"
+
 #include <QString>
 
 #include <functional>
@@ -26,11 +28,6 @@ Control* Designed(Control* control, const char* designName)
 
 // A button as every window has them: navy, its caption yellow in font.
 TOutButton* NavyButton(const QString& caption, const QFont& font, QWidget* parent);
-
-// The modal window shown now that blocks window, the one on top where
-// several do (a dialog's question above the dialog): one modal to the whole
-// program, or one modal to window or to a dialog of its. None: nullptr.
-QWidget* BlockingModal(const QWidget& window);
 
 // A window that a modal one blocks refuses to close, whoever asks (its
 // close button, a compositor's close, Alt+F4): the modal one is brought to

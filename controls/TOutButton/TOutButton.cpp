@@ -1,6 +1,7 @@
 #include "TOutButton.h"
 
 #include "controls/Look.h"
+#include "controls/ModalBlocking.h"
 
 #include <QApplication>
 #include <QFontMetrics>
@@ -153,21 +154,15 @@ void TOutButton::PerformClick()
     QMetaObject::invokeMethod(
         this,
         [this]() {
-            if (isEnabled() && !blockedByModal_)
+            if (isEnabled() && !BlockedByModal())
                 Q_EMIT Click(0, 0);
         },
         Qt::QueuedConnection);
 }
 
-bool TOutButton::event(QEvent* event)
+bool TOutButton::BlockedByModal() const
 {
-    // Qt tells every widget of a window when a modal dialog starts and stops
-    // blocking it: the state it drops the window's mouse input by.
-    if (event->type() == QEvent::WindowBlocked)
-        blockedByModal_ = true;
-    else if (event->type() == QEvent::WindowUnblocked)
-        blockedByModal_ = false;
-    return QWidget::event(event);
+    return BlockingModal(*window()) != nullptr;
 }
 
 bool TOutButton::InsideInnerRect(QPoint position) const

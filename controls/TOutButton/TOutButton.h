@@ -35,7 +35,7 @@ public:
     // or while a modal dialog blocks the window, like a real click. It has
     // no press stamp.
     void PerformClick();
-    bool BlockedByModal() const { return blockedByModal_; }
+    bool BlockedByModal() const;
 
 Q_SIGNALS:
     // pressStamp is the timestamp of the press that began the click and
@@ -49,7 +49,6 @@ Q_SIGNALS:
     void MouseMove(Qt::KeyboardModifiers modifiers, QPoint position);
 
 protected:
-    bool event(QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
@@ -68,7 +67,6 @@ private:
     // Set by a left press on the button: its release inside is a click.
     bool clickPending_ = false;
     quint64 pressStamp_ = 0;
-    bool blockedByModal_ = false;
     QColor color_;
     QColor fontColor_ { Qt::black };
     QString caption_;
