@@ -11,9 +11,6 @@ namespace {
 // Bytes handed to the file at once: a long protocol is written in pieces
 // rather than built whole in memory first.
 constexpr std::size_t kChunkBytes = 64 * 1024;
-// A piece stops at the first entry that reaches the budget, so it may run
-// over by one entry's bytes; the reserve covers any the stopwatch makes.
-constexpr std::size_t kLongestEntryReserve = 256;
 
 // The file's bytes, a piece at a time, from the first entry on.
 class FileBytesOf {

@@ -4,6 +4,7 @@
 #include "safefile/SafeFileWrite.h"
 
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -20,6 +21,11 @@ struct SaveProgress {
     // before the next piece, as a failure with errno ECANCELED.
     std::atomic<bool> cancelled { false };
 };
+
+// A file is written in pieces that stop at the first entry reaching a
+// budget, so a piece may run over by one entry's rows: room for this many
+// bytes is kept, enough for the longest rows of any type's entry.
+inline constexpr std::size_t kLongestEntryReserve = 256;
 
 // The size of the file the entries make; counting stops early, with 0,
 // when the save is cancelled meanwhile.

@@ -31,6 +31,7 @@
 #include <cstring>
 #include <filesystem>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -858,6 +859,7 @@ class TestProtocolFile : public QObject {
 private Q_SLOTS:
     void initTestCase();
     void cleanup();
+    void everyEntryFitsThePiecesReserve();
     void everyTypeIsFoundByItsEnding();
     void writesTheFileOfEachType_data();
     void writesTheFileOfEachType();
@@ -905,6 +907,35 @@ void TestProtocolFile::cleanup()
 {
     // Saved or failed and put back, no copy of an old content stays.
     QCOMPARE(QDir(state_.filePath(QStringLiteral("zeitquell"))).entryList(QDir::Files | QDir::Hidden), QStringList());
+}
+
+void TestProtocolFile::everyEntryFitsThePiecesReserve()
+{
+    // The longest entries the stopwatch can make, in every type: the rows
+    // of each fit the room a piece keeps for its last entry, so no save of
+    // any type makes a piece grow its buffer.
+    using Entry = zeitquell::ProtocolEntry;
+    constexpr std::uint32_t longest = std::numeric_limits<std::uint32_t>::max();
+    zeitquell::ProtocolEntries entries;
+    for (const Entry& entry : { Entry::AutoStart(), Entry::Start(), Entry::Split(longest, 1),
+             Entry::Split(longest, std::numeric_limits<std::uint64_t>::max()), Entry::Stop(longest), Entry::Reset(),
+             Entry::Start(), Entry::Split(0, 1), Entry::Split(longest, 2), Entry::Stop(0) })
+        entries.Append(entry);
+    for (const zeitquell::ProtocolFileType& type : zeitquell::ProtocolFileTypes()) {
+        const auto writer = type.makeWriter();
+        std::string out;
+        writer->AppendBeginning(out);
+        QVERIFY2(out.size() <= zeitquell::kLongestEntryReserve, type.name.data());
+        for (std::size_t n = 0; n < entries.Size(); ++n) {
+            const std::size_t before = out.size();
+            writer->AppendRows(out, entries, n);
+            QVERIFY2(out.size() - before <= zeitquell::kLongestEntryReserve,
+                qPrintable(QStringLiteral("%1, entry %2: %3 bytes")
+                               .arg(QString::fromUtf8(type.name.data(), qsizetype(type.name.size())))
+                               .arg(n)
+                               .arg(out.size() - before)));
+        }
+    }
 }
 
 void TestProtocolFile::everyTypeIsFoundByItsEnding()
