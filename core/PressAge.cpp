@@ -29,6 +29,10 @@ constexpr std::int64_t kAheadTaken = 2 * kNanosecondsPerMillisecond;
 constexpr std::int64_t kDoubtfulAge = 20 * kNanosecondsPerMillisecond;
 // How long after a question went unanswered no press asks again.
 constexpr std::int64_t kQuietAfterNoAnswer = 1000 * kNanosecondsPerMillisecond;
+// How long after an answer that found the clock where it was no press asks
+// again: a backlog of presses handled late looks like a step, press after
+// press, and a round trip each would keep the program behind.
+constexpr std::int64_t kQuietAfterConfirmation = 250 * kNanosecondsPerMillisecond;
 
 std::int64_t StampNanoseconds(std::uint64_t stamp)
 {
@@ -116,9 +120,7 @@ bool PressClock::NeedsFreshAnswer(std::int64_t eventClockNow, std::uint64_t stam
         return false;
     if (lastUnanswered_ && eventClockNow - *lastUnanswered_ < kQuietAfterNoAnswer)
         return false;
-    // A backlog of presses handled late: those stamped before the latest
-    // answer were placed by it, however old they look now.
-    if (lastFreshAnswer_ && NearestOnWrap(StampNanoseconds(stamp) - *lastFreshAnswer_) <= 0)
+    if (lastConfirmation_ && eventClockNow - *lastConfirmation_ < kQuietAfterConfirmation)
         return false;
     const auto offset = Offset();
     if (!offset)
@@ -143,7 +145,10 @@ void PressClock::ObserveFreshAnswer(std::uint64_t stamp, std::int64_t askedAt, s
         // The order of presses is kept on the event clock, which did not step.
     }
     ObserveAnswer(stamp, askedAt, arrivedAt);
-    lastFreshAnswer_ = StampNanoseconds(stamp);
+    if (within)
+        lastConfirmation_ = askedAt;
+    else
+        lastConfirmation_.reset();
     lastUnanswered_.reset();
 }
 

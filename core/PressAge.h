@@ -62,8 +62,8 @@ public:
     // the offset in use lies outside those bounds, the server's clock was
     // stepped: what was learnt before counts no more, and the offset is
     // the answer's.
-    // A press stamped no later than such an answer needs none: the clock
-    // did not step before the answer, or the answer showed the step.
+    // For a moment after an answer that found the clock where it was, no
+    // press asks again.
     void ObserveFreshAnswer(std::uint64_t stamp, std::int64_t askedAt, std::int64_t arrivedAt);
     // A question asked at askedAt went unanswered: for a while no press
     // asks again, so that a server that does not answer holds up no flood
@@ -102,7 +102,7 @@ private:
     Window current_;
     Window previous_;
     std::optional<std::int64_t> lastPress_;
-    std::optional<std::int64_t> lastFreshAnswer_;  // its stamp, in nanoseconds
+    std::optional<std::int64_t> lastConfirmation_;  // asked at, on the event clock
     std::optional<std::int64_t> lastUnanswered_;  // on the event clock
 };
 

@@ -34,7 +34,7 @@ private Q_SLOTS:
     void clockFollowedWhenStepped();
     void freshAnswerTellsAStepFromAStall_data();
     void freshAnswerTellsAStepFromAStall();
-    void aBacklogOfPressesAsksOnce();
+    void aBacklogOfPressesAsksSeldom();
     void measuredOffsetCounts();
     void silentEventClockMeansNow();
     void kernelEventClockIsTheServersClock();
@@ -300,12 +300,12 @@ void TestPressAge::freshAnswerTellsAStepFromAStall()
     QVERIFY2(std::abs(laterAge - 4 * kMillisecond) <= kMillisecond, qPrintable(QString::number(laterAge)));
 }
 
-void TestPressAge::aBacklogOfPressesAsksOnce()
+void TestPressAge::aBacklogOfPressesAsksSeldom()
 {
-    // A flood of presses worked off a second late: the first asks the
-    // server, the answer places every press stamped before it, and only a
-    // press stamped after it that looks old asks again. A server that does
-    // not answer is not asked again for a second.
+    // A flood of presses worked off a second late: each looks a second
+    // old. The first asks the server; the answer finds the clock where it
+    // was, and for a quarter of a second no press asks again; then one
+    // does. A server that does not answer is not asked again for a second.
     const qint64 hour = 3'600'000 * kMillisecond;
     const auto stampAt = [](qint64 at) { return quint64(at / kMillisecond); };
     zeitquell::PressClock presses;
@@ -314,19 +314,17 @@ void TestPressAge::aBacklogOfPressesAsksOnce()
     const qint64 firstHandled = hour + lateBy;
     QVERIFY(presses.NeedsFreshAnswer(firstHandled, stampAt(hour)));
     presses.ObserveFreshAnswer(stampAt(firstHandled), firstHandled, firstHandled + 100'000);
-    for (qint64 n = 1; n < 1000; ++n) {
+    for (qint64 n = 1; n < 240; ++n) {
         const qint64 pressedAt = hour + n * kMillisecond;
         QVERIFY(!presses.NeedsFreshAnswer(pressedAt + lateBy, stampAt(pressedAt)));
         QCOMPARE(presses.ClickPressAge(pressedAt + lateBy, stampAt(pressedAt), 0), lateBy);
     }
-    const qint64 afterAnswer = firstHandled + 5 * kMillisecond;
-    QVERIFY(presses.NeedsFreshAnswer(afterAnswer + lateBy, stampAt(afterAnswer)));
+    const qint64 later = hour + 260 * kMillisecond;
+    QVERIFY(presses.NeedsFreshAnswer(later + lateBy, stampAt(later)));
 
-    presses.ObserveNoAnswer(afterAnswer + lateBy);
-    QVERIFY(!presses.NeedsFreshAnswer(
-        afterAnswer + lateBy + 900 * kMillisecond, stampAt(afterAnswer + 900 * kMillisecond)));
-    QVERIFY(presses.NeedsFreshAnswer(
-        afterAnswer + lateBy + 1100 * kMillisecond, stampAt(afterAnswer + 1100 * kMillisecond)));
+    presses.ObserveNoAnswer(later + lateBy);
+    QVERIFY(!presses.NeedsFreshAnswer(later + lateBy + 900 * kMillisecond, stampAt(later + 900 * kMillisecond)));
+    QVERIFY(presses.NeedsFreshAnswer(later + lateBy + 1100 * kMillisecond, stampAt(later + 1100 * kMillisecond)));
 }
 
 void TestPressAge::measuredOffsetCounts()
