@@ -116,37 +116,44 @@ bool DisplayServerClock::SameServerAsQts(const OwnConnection& own)
     return same;
 }
 
+bool DisplayServerClock::OpenOwnConnection()
+{
+    if (own_ && !xcb_connection_has_error(own_->connection))
+        return true;
+    // The same display as Qt's, by $DISPLAY as Qt takes it.
+    auto own = std::make_unique<OwnConnection>();
+    int screenNumber = 0;
+    own->connection = xcb_connect(nullptr, &screenNumber);
+    if (xcb_connection_has_error(own->connection))
+        return false;
+    xcb_screen_iterator_t screen = xcb_setup_roots_iterator(xcb_get_setup(own->connection));
+    for (; screen.rem > 0 && screenNumber > 0; --screenNumber)
+        xcb_screen_next(&screen);
+    if (screen.rem == 0)
+        return false;
+    const xcb_intern_atom_cookie_t named
+        = xcb_intern_atom(own->connection, 0, std::uint16_t(sizeof kPropertyName - 1), kPropertyName);
+    own->window = xcb_generate_id(own->connection);
+    const std::uint32_t events = XCB_EVENT_MASK_PROPERTY_CHANGE;
+    xcb_create_window(own->connection, XCB_COPY_FROM_PARENT, own->window, screen.data->root, -1, -1, 1, 1, 0,
+        XCB_WINDOW_CLASS_INPUT_ONLY, XCB_COPY_FROM_PARENT, XCB_CW_EVENT_MASK, &events);
+    xcb_intern_atom_reply_t* atom = xcb_intern_atom_reply(own->connection, named, nullptr);
+    if (!atom)
+        return false;
+    own->atom = atom->atom;
+    std::free(atom);
+    if (!SameServerAsQts(*own))
+        return false;
+    own_ = std::move(own);
+    return true;
+}
+
 std::optional<DisplayServerClock::Answer> DisplayServerClock::AskNow()
 {
     if (!X11Connection())
         return std::nullopt;
-    if (!own_ || xcb_connection_has_error(own_->connection)) {
-        // The same display as Qt's, by $DISPLAY as Qt takes it.
-        auto own = std::make_unique<OwnConnection>();
-        int screenNumber = 0;
-        own->connection = xcb_connect(nullptr, &screenNumber);
-        if (xcb_connection_has_error(own->connection))
-            return std::nullopt;
-        xcb_screen_iterator_t screen = xcb_setup_roots_iterator(xcb_get_setup(own->connection));
-        for (; screen.rem > 0 && screenNumber > 0; --screenNumber)
-            xcb_screen_next(&screen);
-        if (screen.rem == 0)
-            return std::nullopt;
-        const xcb_intern_atom_cookie_t named
-            = xcb_intern_atom(own->connection, 0, std::uint16_t(sizeof kPropertyName - 1), kPropertyName);
-        own->window = xcb_generate_id(own->connection);
-        const std::uint32_t events = XCB_EVENT_MASK_PROPERTY_CHANGE;
-        xcb_create_window(own->connection, XCB_COPY_FROM_PARENT, own->window, screen.data->root, -1, -1, 1, 1, 0,
-            XCB_WINDOW_CLASS_INPUT_ONLY, XCB_COPY_FROM_PARENT, XCB_CW_EVENT_MASK, &events);
-        xcb_intern_atom_reply_t* atom = xcb_intern_atom_reply(own->connection, named, nullptr);
-        if (!atom)
-            return std::nullopt;
-        own->atom = atom->atom;
-        std::free(atom);
-        if (!SameServerAsQts(*own))
-            return std::nullopt;
-        own_ = std::move(own);
-    }
+    if (!OpenOwnConnection())
+        return std::nullopt;
     xcb_connection_t* connection = own_->connection;
     // What came of earlier requests (the check of the server, a question
     // whose answer came late) is no answer to this one.

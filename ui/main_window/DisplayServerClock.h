@@ -64,6 +64,9 @@ Q_SIGNALS:
 
 private:
     bool SendProbe();
+    // The connection AskNow asks through, made if there is none: to the
+    // server Qt's connection reaches, checked so.
+    bool OpenOwnConnection();
 
     struct OwnConnection;
     static bool SameServerAsQts(const OwnConnection& own);

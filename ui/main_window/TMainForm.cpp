@@ -68,6 +68,17 @@ TMainForm::TMainForm(zeitquell::CounterSource& counter, zeitquell::EventClock& e
     setFixedSize(427, 363);
     setWindowFlag(Qt::WindowMaximizeButtonHint, false);
 
+    MakeControls();
+    MakeTimersAndMenu();
+    ConnectHandlers();
+    WatchInput();
+
+    CentreOnScreen(*this);
+    RunCreationHandler([this]() { FormCreate(); });
+}
+
+void TMainForm::MakeControls()
+{
     // Pictures and bevels first: the panels and buttons lie above them.
     background_ = Designed(new TImage(zeitquell::pictures::Texture(), this), "Background");
     background_->setGeometry(rect());
@@ -95,7 +106,10 @@ TMainForm::TMainForm(zeitquell::CounterSource& counter, zeitquell::EventClock& e
     // Splits and the countdown are read out; the running time is there to query.
     splitPanel_->SetAnnounceChanges(true);
     autoStartButton_ = Designed(MakeButton(QStringLiteral("Auto-Start"), QRect(90, 196, 246, 26), this), "Autorun");
+}
 
+void TMainForm::MakeTimersAndMenu()
+{
     refreshTimer_ = Designed(new QTimer(this), "Timer1");
     refreshTimer_->setInterval(10);
     refreshTimer_->setTimerType(Qt::PreciseTimer);
@@ -115,7 +129,10 @@ TMainForm::TMainForm(zeitquell::CounterSource& counter, zeitquell::EventClock& e
     timePanel_->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(timePanel_, &QWidget::customContextMenuRequested, this,
         [this](const QPoint& position) { timeMenu_->popup(timePanel_->mapToGlobal(position)); });
+}
 
+void TMainForm::ConnectHandlers()
+{
     connect(startButton_, &TOutButton::Click, this, &TMainForm::StartClick);
     connect(stopButton_, &TOutButton::Click, this, &TMainForm::StopClick);
     connect(resetButton_, &TOutButton::Click, this, &TMainForm::ResetClick);
@@ -128,7 +145,10 @@ TMainForm::TMainForm(zeitquell::CounterSource& counter, zeitquell::EventClock& e
     connect(protocolAction_, &QAction::triggered, this, &TMainForm::ShowProtocol);
     connect(infoAction_, &QAction::triggered, this, &TMainForm::ShowInfo);
     connect(quitAction_, &QAction::triggered, this, &TMainForm::Quit);
+}
 
+void TMainForm::WatchInput()
+{
     connect(serverClock_, &DisplayServerClock::Answered, this,
         [this](std::uint32_t stamp, std::int64_t askedAt, std::int64_t arrivedAt) {
             pressClock_.ObserveAnswer(stamp, askedAt, arrivedAt);
@@ -140,9 +160,6 @@ TMainForm::TMainForm(zeitquell::CounterSource& counter, zeitquell::EventClock& e
     qApp->installEventFilter(this);
     // Before Qt has worked off the display server's events: see RefreshIfOverdue.
     qApp->installNativeEventFilter(this);
-
-    CentreOnScreen(*this);
-    RunCreationHandler([this]() { FormCreate(); });
 }
 
 TMainForm::~TMainForm()

@@ -69,7 +69,15 @@ protected:
     bool nativeEventFilter(const QByteArray& eventType, void* message, qintptr* result) override;
 
 private:
-    // The handlers, each wired to its control in the constructor.
+    // The constructor's steps: the controls in the order they lie on top
+    // of each other, the timers and the time display's menu, the handlers
+    // wired to them, and the input watched for the stamps' clock.
+    void MakeControls();
+    void MakeTimersAndMenu();
+    void ConnectHandlers();
+    void WatchInput();
+
+    // The handlers, each wired to its control by ConnectHandlers.
     void FormCreate();
     // The stamps of the click's press and release (TOutButton::Click); the
     // operation takes the moment the button went down. 0: now.
