@@ -3,18 +3,14 @@
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QMimeData>
-#include <QThread>
 
 #include <utility>
 
 #include <cstdint>
 #include <sys/mman.h>
-#include <sys/resource.h>
 #include <unistd.h>
 
 namespace {
-
-constexpr int kCopyingNiceness = 10;
 
 // A long text is written into memory the system hands out in large pages
 // where it does so only when asked (Debian's default): ten million lines
@@ -38,12 +34,9 @@ ProtocolCopying::ProtocolCopying(QObject* parent)
 
 ProtocolCopying::~ProtocolCopying()
 {
+    // work_ then waits for its thread.
     if (current_)
         current_->cancelled = true;
-    for (const QPointer<QThread>& thread : threads_) {
-        if (thread)
-            thread->wait();
-    }
 }
 
 void ProtocolCopying::Start(zeitquell::ProtocolEntries entries, std::vector<zeitquell::ProtocolLines> runs)
@@ -54,13 +47,7 @@ void ProtocolCopying::Start(zeitquell::ProtocolEntries entries, std::vector<zeit
     job->entries = std::move(entries);
     job->runs = std::move(runs);
     current_ = job;
-    // The threads of copies that ended are gone; their pointers are null.
-    std::erase_if(threads_, [](const QPointer<QThread>& thread) { return thread.isNull(); });
-
-    QThread* thread = QThread::create([this, job]() {
-        // Behind the stopwatch's refresh and the presses when the cores are
-        // busy (on Linux a thread's niceness is its own).
-        setpriority(PRIO_PROCESS, static_cast<id_t>(gettid()), kCopyingNiceness);
+    work_.Start([this, job]() {
         const std::size_t size = zeitquell::LinesTextSize(job->entries, job->runs, &job->cancelled);
         if (job->cancelled)
             return;
@@ -74,10 +61,6 @@ void ProtocolCopying::Start(zeitquell::ProtocolEntries entries, std::vector<zeit
         QMetaObject::invokeMethod(
             this, [this, job, text = std::move(text)]() { Deliver(job, text); }, Qt::QueuedConnection);
     });
-    thread->setParent(this);
-    connect(thread, &QThread::finished, thread, &QObject::deleteLater);
-    threads_.emplace_back(thread);
-    thread->start();
 }
 
 void ProtocolCopying::Deliver(const std::shared_ptr<Job>& job, const QByteArray& text)

@@ -1,16 +1,14 @@
 #pragma once
 
+#include "BackgroundWork.h"
 #include "core/ProtocolEntries.h"
 #include "core/ProtocolText.h"
 
 #include <QObject>
-#include <QPointer>
 
 #include <atomic>
 #include <memory>
 #include <vector>
-
-class QThread;
 
 // Lines of the protocol put on the clipboard, their text made on a thread
 // of its own from a copy of the entries (which costs a pointer a block), so
@@ -43,5 +41,6 @@ private:
     void Deliver(const std::shared_ptr<Job>& job, const QByteArray& text);
 
     std::shared_ptr<Job> current_;
-    std::vector<QPointer<QThread>> threads_;
+    // Last: its threads are waited for before the rest goes.
+    BackgroundWork work_;
 };

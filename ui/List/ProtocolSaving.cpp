@@ -1,20 +1,8 @@
 #include "ProtocolSaving.h"
 
-#include <QDeadlineTimer>
 #include <QFile>
-#include <QThread>
-
-#include <sys/resource.h>
-#include <unistd.h>
 
 #include <utility>
-
-namespace {
-
-// Of the thread alone: on Linux a thread's niceness is its own.
-constexpr int kSavingNiceness = 10;
-
-}  // namespace
 
 ProtocolSaving::ProtocolSaving(Saver saver, QObject* parent)
     : QObject(parent)
@@ -28,15 +16,11 @@ ProtocolSaving::ProtocolSaving(Saver saver, QObject* parent)
     }
 }
 
-ProtocolSaving::~ProtocolSaving()
-{
-    if (thread_)
-        thread_->wait();
-}
+ProtocolSaving::~ProtocolSaving() = default;
 
 bool ProtocolSaving::WaitForThread(std::chrono::milliseconds longest)
 {
-    return !thread_ || thread_->wait(QDeadlineTimer(longest));
+    return work_.WaitForAll(longest);
 }
 
 bool ProtocolSaving::Start(
@@ -44,9 +28,6 @@ bool ProtocolSaving::Start(
 {
     if (running_)
         return false;
-    // The thread of the save before has ended; its result was delivered.
-    if (thread_)
-        thread_->wait();
     running_ = true;
     entries_ = std::move(entries);
     type_ = &type;
@@ -54,9 +35,7 @@ bool ProtocolSaving::Start(
     progress_.written.store(0, std::memory_order_relaxed);
     progress_.total.store(0, std::memory_order_relaxed);
     progress_.cancelled = false;
-    thread_.reset(QThread::create([this, path = QFile::encodeName(fileName).toStdString()]() {
-        // Behind the stopwatch's refresh and the presses when the cores are busy.
-        setpriority(PRIO_PROCESS, static_cast<id_t>(gettid()), kSavingNiceness);
+    work_.Start([this, path = QFile::encodeName(fileName).toStdString()]() {
         const zeitquell::ProtocolSave result = saver_(entries_, *type_, path, progress_);
         // Back on the event loop. Should this object go first, its
         // destructor has waited for the thread, and the call is dropped with it.
@@ -70,7 +49,6 @@ bool ProtocolSaving::Start(
                 Q_EMIT Finished(fileName_, result.saved, QString::fromStdString(result.failureReason));
             },
             Qt::QueuedConnection);
-    }));
-    thread_->start();
+    });
     return true;
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "BackgroundWork.h"
 #include "core/ProtocolEntries.h"
 #include "core/ProtocolFile.h"
 
@@ -12,8 +13,6 @@
 #include <functional>
 #include <memory>
 #include <string>
-
-class QThread;
 
 // One save of the protocol at a time, off the event loop: on a slow disk
 // the stopwatch, its display and its presses go on while the file is
@@ -60,5 +59,6 @@ private:
     const zeitquell::ProtocolFileType* type_ = &zeitquell::DefaultFileType();
     QString fileName_;
     zeitquell::SaveProgress progress_;
-    std::unique_ptr<QThread> thread_;
+    // Last: its threads are waited for before the rest goes.
+    BackgroundWork work_;
 };
