@@ -1,5 +1,7 @@
 #include "FormatHundredths.h"
 
+#include <charconv>
+
 namespace zeitquell {
 namespace {
 
@@ -44,6 +46,12 @@ std::string FormatHundredths(std::uint32_t hundredths)
     *end++ = ',';
     end = WriteTwoDigits(end, time.centis);
     return std::string(text, end);
+}
+
+void AppendDecimal(std::string& out, std::uint64_t number)
+{
+    char digits[20];
+    out.append(digits, std::to_chars(digits, digits + sizeof digits, number).ptr);
 }
 
 }  // namespace zeitquell

@@ -23,4 +23,8 @@ constexpr TimeFields FieldsOf(std::uint32_t hundredths)
 // Called on every display refresh; it divides and writes digits, nothing more.
 std::string FormatHundredths(std::uint32_t hundredths);
 
+// A number's decimal digits appended to out, as every text of the program
+// writes a count.
+void AppendDecimal(std::string& out, std::uint64_t number);
+
 }  // namespace zeitquell

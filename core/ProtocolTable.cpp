@@ -3,21 +3,13 @@
 #include "FormatHundredths.h"
 #include "Lap.h"
 
-#include <charconv>
-
 namespace zeitquell {
 namespace {
-
-void AppendNumber(std::string& out, std::uint64_t number)
-{
-    char digits[20];
-    out.append(digits, std::to_chars(digits, digits + sizeof digits, number).ptr);
-}
 
 // "3,27": seconds with a decimal comma and always two decimals.
 void AppendSeconds(std::string& out, std::uint32_t hundredths)
 {
-    AppendNumber(out, hundredths / 100);
+    AppendDecimal(out, hundredths / 100);
     out += ',';
     out += char('0' + hundredths % 100 / 10);
     out += char('0' + hundredths % 10);
@@ -48,7 +40,7 @@ public:
             break;
         case ProtocolEntry::Kind::Split:
             out += "Zwischenzeit;";
-            AppendNumber(out, entry.number);
+            AppendDecimal(out, entry.number);
             out += ';';
             AppendTime(out, entry.hundredths);
             out += ';';

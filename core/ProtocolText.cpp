@@ -2,7 +2,6 @@
 
 #include "FormatHundredths.h"
 
-#include <charconv>
 #include <cstring>
 #include <utility>
 
@@ -21,9 +20,7 @@ void AppendLine(std::string& out, const ProtocolEntry& entry, std::size_t part)
     case ProtocolEntry::Kind::Split: {
         out += FormatHundredths(entry.hundredths);
         out += " (Zw.Z. ";
-        char digits[20];
-        const auto end = std::to_chars(digits, digits + sizeof digits, entry.number).ptr;
-        out.append(digits, end);
+        AppendDecimal(out, entry.number);
         out += ')';
         return;
     }

@@ -53,9 +53,11 @@ void CentreOnScreen(QWidget& window)
     new CentreFrameAtShow(window);
 }
 
-TOutButton* NavyButton(const QString& caption, const QFont& font, QWidget* parent)
+TOutButton* NavyButton(const QString& caption, const QFont& font, QWidget* parent, const QRect& bounds)
 {
     auto* button = new TOutButton(parent);
+    if (bounds.isValid())
+        button->setGeometry(bounds);
     button->SetCaption(caption);
     button->SetColor(zeitquell::look::kNavy);
     button->SetFontColor(zeitquell::look::kYellow);

@@ -2,6 +2,7 @@
 
 #include "controls/ModalBlocking.h"
 
+#include <QRect>
 #include <QString>
 
 #include <functional>
@@ -26,8 +27,9 @@ Control* Designed(Control* control, const char* designName)
     return control;
 }
 
-// A button as every window has them: navy, its caption yellow in font.
-TOutButton* NavyButton(const QString& caption, const QFont& font, QWidget* parent);
+// A button as every window has them: navy, its caption yellow in font;
+// placed at bounds where they are given.
+TOutButton* NavyButton(const QString& caption, const QFont& font, QWidget* parent, const QRect& bounds = {});
 
 // A window that a modal one blocks refuses to close, whoever asks (its
 // close button, a compositor's close, Alt+F4): the modal one is brought to

@@ -42,13 +42,6 @@ constexpr QSize kOuterSize(215, 215);
 // How long "Gespeichert in ..." stays.
 constexpr int kSavedNoticeMs = 5000;
 
-TOutButton* MakeButton(const QString& caption, QWidget* parent)
-{
-    TOutButton* button = NavyButton(caption, zeitquell::look::FixedFont(12, true), parent);
-    button->setFixedHeight(20);
-    return button;
-}
-
 }  // namespace
 
 TProtForm::TProtForm(QWidget* parent, ProtocolSaving::Saver saver)
@@ -61,9 +54,12 @@ TProtForm::TProtForm(QWidget* parent, ProtocolSaving::Saver saver)
     setFont(zeitquell::look::SansFont(11));
     resize(kOuterSize);
 
-    saveButton_ = Designed(MakeButton(QStringLiteral("Speichern..."), this), "Save");
-    deleteButton_ = Designed(MakeButton(QStringLiteral("Löschen"), this), "Delete");
-    closeButton_ = Designed(MakeButton(QStringLiteral("Schließen"), this), "Exit");
+    const QFont buttonsFont = zeitquell::look::FixedFont(12, true);
+    saveButton_ = Designed(NavyButton(QStringLiteral("Speichern..."), buttonsFont, this), "Save");
+    deleteButton_ = Designed(NavyButton(QStringLiteral("Löschen"), buttonsFont, this), "Delete");
+    closeButton_ = Designed(NavyButton(QStringLiteral("Schließen"), buttonsFont, this), "Exit");
+    for (TOutButton* button : { saveButton_, deleteButton_, closeButton_ })
+        button->setFixedHeight(20);
 
     layout_ = new QVBoxLayout(this);
     layout_->setContentsMargins(0, 0, 0, 0);

@@ -27,13 +27,6 @@ namespace {
 const QString kCounterMissingText = QStringLiteral("Performance Counter nicht verfügbar.\nAnwendung wird beendet!");
 const QString kCounterMissingCaption = QStringLiteral("Fehler");
 
-TOutButton* MakeButton(const QString& caption, const QRect& bounds, QWidget* parent)
-{
-    TOutButton* button = NavyButton(caption, zeitquell::look::FixedFont(11, true), parent);
-    button->setGeometry(bounds);
-    return button;
-}
-
 TPanel* MakePanel(
     const QString& text, const QRect& bounds, const QFont& font, QWidget* parent, const QString& spoken = {})
 {
@@ -87,7 +80,9 @@ void TMainForm::MakeControls()
     resetLine_ = Designed(new TBevel(TBevel::Shape::LoweredTopLine, this), "Bevel2");
     resetLine_->setGeometry(82, 290, 263, 3);
 
-    stopButton_ = Designed(MakeButton(QStringLiteral("Stop"), QRect(90, 226, 246, 26), this), "Stop");
+    stopButton_ = Designed(
+        NavyButton(QStringLiteral("Stop"), zeitquell::look::FixedFont(11, true), this, QRect(90, 226, 246, 26)),
+        "Stop");
     stopButton_->setEnabled(false);
     timePanel_ = Designed(MakePanel(QString::fromLatin1(zeitquell::kZeroTimeText), QRect(11, 11, 405, 80),
                               zeitquell::look::FixedFont(40, true), this),
@@ -95,9 +90,15 @@ void TMainForm::MakeControls()
     // A clock: read out when the watch starts, stops, splits or resets, not a
     // hundred times a second; a reader that asks gets the running time.
     SetAccessibleRole(*timePanel_, QAccessible::Clock);
-    startButton_ = Designed(MakeButton(QStringLiteral("Start"), QRect(90, 164, 246, 26), this), "Start");
-    resetButton_ = Designed(MakeButton(QStringLiteral("Reset"), QRect(90, 298, 246, 26), this), "Reset");
-    splitButton_ = Designed(MakeButton(QStringLiteral("Zwischenzeit"), QRect(90, 258, 246, 26), this), "Shot");
+    startButton_ = Designed(
+        NavyButton(QStringLiteral("Start"), zeitquell::look::FixedFont(11, true), this, QRect(90, 164, 246, 26)),
+        "Start");
+    resetButton_ = Designed(
+        NavyButton(QStringLiteral("Reset"), zeitquell::look::FixedFont(11, true), this, QRect(90, 298, 246, 26)),
+        "Reset");
+    splitButton_ = Designed(
+        NavyButton(QStringLiteral("Zwischenzeit"), zeitquell::look::FixedFont(11, true), this, QRect(90, 258, 246, 26)),
+        "Shot");
     splitButton_->setEnabled(false);
     const QString noSplit = QString::fromLatin1(zeitquell::kNoSplitText);
     splitPanel_ = Designed(MakePanel(noSplit, QRect(80, 101, 266, 35), zeitquell::look::FixedFont(21), this,
@@ -105,7 +106,9 @@ void TMainForm::MakeControls()
         "ShotPanel");
     // Splits and the countdown are read out; the running time is there to query.
     splitPanel_->SetAnnounceChanges(true);
-    autoStartButton_ = Designed(MakeButton(QStringLiteral("Auto-Start"), QRect(90, 196, 246, 26), this), "Autorun");
+    autoStartButton_ = Designed(
+        NavyButton(QStringLiteral("Auto-Start"), zeitquell::look::FixedFont(11, true), this, QRect(90, 196, 246, 26)),
+        "Autorun");
 }
 
 void TMainForm::MakeTimersAndMenu()
