@@ -50,6 +50,7 @@ flood() {  # MANAGER RATE HOG
         local client_height
         client_height=$(xdotool getwindowgeometry --shell "$protocol" | awk -F= '/^HEIGHT=/ {print $2}')
         click "$protocol" 100 $((client_height - 10))
+        protocol=
         # The main window active again, as a user's is when they press its
         # buttons: Qt asks the server for the activation at every press on a
         # window it does not yet know to be active, a round trip each, and
@@ -84,13 +85,24 @@ flood() {  # MANAGER RATE HOG
         idle_at=$(( ($(now_us) - flood_end) / 1000 - 300 ))
         ((idle_at > 0)) || idle_at=0
         exec 5>&-
-        grep '^press ' "$work/presses" | cut -d' ' -f2 >"$work/stamps"
-        wait_until 5 test -s "$work/pauses"
         [ "$hog" = 1 ] && pkill -f "stress-ng --cpu" || true
+        grep '^press ' "$work/presses" | cut -d' ' -f2 >"$work/stamps"
+        wait_until 30 test -s "$work/pauses" || fail "xprobe told nothing of the display's stills"
         local rss_after cpu_s
         rss_after=$(rss_mb)
         cpu_s=$(awk -v t="$last" -v b="$cpu_before" -v hz="$(getconf CLK_TCK)" 'BEGIN {printf "%.1f", (t - b) / hz}')
-        open_protocol_window "$main"
+        # A manager may still be working off the flood: the menu is asked
+        # for again until the protocol window is there.
+        local try
+        for try in 1 2 3; do
+            click "$main" 200 50 3
+            sleep 0.5
+            xdotool key Down Return
+            protocol=$(wait_until 5 program_window '^Zeitquell 1:100 Protokoll$' && program_window '^Zeitquell 1:100 Protokoll$') && break
+            xdotool key Escape
+        done
+        [ -n "${protocol-}" ] || fail "the protocol window did not open after the flood"
+        sleep 0.3
         open_save_dialog "$protocol"
         mkdir -p "$work/saved"
         save_as "$dialog" "$work/saved/flood"
@@ -134,7 +146,7 @@ echo "Floods of ${seconds} s on Zwischenzeit, $(nproc) cores, $(. /etc/os-releas
 echo
 echo "| manager | presses a second | sent | heard by the server | splits saved | within -11/+1 ms of their stamps | in order | time display drawn | longest still | stills over 50 / 100 ms | busy after the flood | program's CPU | RSS before / after / after Löschen |"
 echo "|---|---|---|---|---|---|---|---|---|---|---|---|---|"
-for manager in none openbox; do
+for manager in ${ZEITQUELL_FLOOD_MANAGERS:-none openbox}; do
     for rate in 1000 5000 0; do
         flood "$manager" "$rate" 0
     done
