@@ -423,8 +423,6 @@ void TMainForm::SetButtonEnabled(zeitquell::Button button, bool enabled)
 void TMainForm::SetTimerRunning(zeitquell::Timer timer, bool running)
 {
     if (timer == zeitquell::Timer::Refresh) {
-        // While the watch runs, the server's clock is looked at again now and then.
-        serverClock_->SetRefreshing(running);
         refreshWanted_ = running;
         FollowDisplayVisibility();
         return;
@@ -446,7 +444,11 @@ bool TMainForm::DisplaySeen() const
 
 void TMainForm::FollowDisplayVisibility()
 {
-    if (!refreshWanted_ || !DisplaySeen()) {
+    const bool refreshing = refreshWanted_ && DisplaySeen();
+    // While the watch runs where it can be pressed, the server's clock is
+    // looked at again now and then; unseen, nothing is pressed.
+    serverClock_->SetRefreshing(refreshing);
+    if (!refreshing) {
         refreshTimer_->stop();
         return;
     }
