@@ -929,11 +929,10 @@ void TestProtocolFile::everyEntryFitsThePiecesReserve()
         for (std::size_t n = 0; n < entries.Size(); ++n) {
             const std::size_t before = out.size();
             writer->AppendRows(out, entries, n);
-            QVERIFY2(out.size() - before <= zeitquell::kLongestEntryReserve,
-                qPrintable(QStringLiteral("%1, entry %2: %3 bytes")
-                               .arg(QString::fromUtf8(type.name.data(), qsizetype(type.name.size())))
-                               .arg(n)
-                               .arg(out.size() - before)));
+            const std::size_t grown = out.size() - before;
+            const QString name = QString::fromUtf8(type.name.data(), qsizetype(type.name.size()));
+            const QString where = QStringLiteral("%1, entry %2: %3 bytes").arg(name).arg(n).arg(grown);
+            QVERIFY2(grown <= zeitquell::kLongestEntryReserve, qPrintable(where));
         }
     }
 }
