@@ -28,7 +28,11 @@ sleep 1.0
 # file says it: its "-N" seconds.
 behind_ms=0
 step_to() {  # SECONDS (negative: behind)
-    printf "%+d\n" "$1" >"$clock_file"
+    # Put in place whole: the server reads the file at every reading of its
+    # clock, and a file caught between its truncation and its new line
+    # gives it no time it can use.
+    printf "%+d\n" "$1" >"$clock_file.new"
+    mv "$clock_file.new" "$clock_file"
     behind_ms=$((-1000 * $1))
     sleep 0.5
 }
