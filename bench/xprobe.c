@@ -101,14 +101,21 @@ static int launch(xcb_connection_t* c, xcb_screen_t* screen, const char* name, c
     return 1;
 }
 
+/* A DAMAGE handle on window that reports every rectangle drawn into it. */
+static xcb_damage_damage_t watch_damage(xcb_connection_t* c, xcb_window_t window)
+{
+    xcb_damage_damage_t handle = xcb_generate_id(c);
+    xcb_damage_create(c, handle, window, XCB_DAMAGE_REPORT_LEVEL_RAW_RECTANGLES);
+    xcb_flush(c);
+    return handle;
+}
+
 static int damage(xcb_connection_t* c, xcb_window_t window, double seconds)
 {
     const xcb_query_extension_reply_t* extension = damage_extension(c);
     if (!extension)
         return 1;
-    xcb_damage_damage_t handle = xcb_generate_id(c);
-    xcb_damage_create(c, handle, window, XCB_DAMAGE_REPORT_LEVEL_RAW_RECTANGLES);
-    xcb_flush(c);
+    xcb_damage_damage_t handle = watch_damage(c, window);
 
     unsigned long long pixels = 0, updates = 0;
     double end = now_ms() + seconds * 1000;
@@ -130,14 +137,13 @@ static int damage(xcb_connection_t* c, xcb_window_t window, double seconds)
     printf("%llu %llu\n", pixels, updates);
     return 0;
 }
+
 static int pauses(xcb_connection_t* c, xcb_window_t window, double seconds, int x, int y, int width, int height)
 {
     const xcb_query_extension_reply_t* extension = damage_extension(c);
     if (!extension)
         return 1;
-    xcb_damage_damage_t handle = xcb_generate_id(c);
-    xcb_damage_create(c, handle, window, XCB_DAMAGE_REPORT_LEVEL_RAW_RECTANGLES);
-    xcb_flush(c);
+    xcb_damage_damage_t handle = watch_damage(c, window);
 
     unsigned long long updates = 0, over50 = 0, over100 = 0;
     double longest = 0;
@@ -179,6 +185,8 @@ static int pauses(xcb_connection_t* c, xcb_window_t window, double seconds, int 
     longest = still > longest ? still : longest;
     over50 += still > 50;
     over100 += still > 100;
+    xcb_damage_destroy(c, handle);
+    xcb_flush(c);
     printf("%llu %.1f %llu %llu\n", updates, longest, over50, over100);
     return 0;
 }

@@ -144,13 +144,6 @@ wait_until 5 gone '^Info zu Zeitquell 1:100$' \
 # Running, minimized, then on another workspace: nothing wakes for a display
 # nobody sees; seen again, it runs. Counted as the threads' voluntary
 # context switches: about 100 a second while it refreshes.
-expect_wakeups() {  # WHERE LEAST MOST
-    local counted
-    counted=$(wakeups_over "$app_pid" 2)
-    echo "x11_manager: $counted wake-ups in 2 s, $1"
-    [ "$counted" -ge "$2" ] && [ "$counted" -le "$3" ] \
-        || fail "under $manager the running watch woke $counted times in 2 s $1, not $2 to $3"
-}
 # Start, past the double-click time of the box's OK (a press that soon
 # after a window closed is that click's second half).
 sleep 0.6

@@ -108,3 +108,12 @@ thread_switches() {  # PID: "THREAD SWITCHES" lines
         awk -v task="${task##*/}" '/^voluntary_ctxt_switches/ {print task, $2}' "$task/status" 2>/dev/null || true
     done
 }
+
+# Fails unless the program (app_pid) woke LEAST to MOST times in 2 s.
+expect_wakeups() {  # WHERE LEAST MOST
+    local counted
+    counted=$(wakeups_over "$app_pid" 2)
+    echo "$(basename "$0" .sh): $counted wake-ups in 2 s, $1"
+    [ "$counted" -ge "$2" ] && [ "$counted" -le "$3" ] \
+        || fail "the program woke $counted times in 2 s $1, not $2 to $3"
+}

@@ -45,13 +45,6 @@ press() {  # X Y in the main window
     send up
     sleep 0.1
 }
-expect_wakeups() {  # WHERE LEAST MOST
-    local counted
-    counted=$(wakeups_over "$app_pid" 2)
-    echo "wayland unseen: $counted wake-ups in 2 s, $1"
-    [ "$counted" -ge "$2" ] && [ "$counted" -le "$3" ] \
-        || fail "under sway the program woke $counted times in 2 s $1, not $2 to $3"
-}
 workspace() { swaymsg -s "$SWAYSOCK" workspace "$1" >/dev/null; sleep 0.5; }
 
 press 213 177  # Start
