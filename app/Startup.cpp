@@ -2,7 +2,7 @@
 
 #include "Endings.h"
 
-#include "controls/Accessibility/Accessibility.h"
+#include "controls/Accessibility/AccessibleInterfaces.h"
 #include "ui/ExceptionDisplay.h"
 #include "ui/ProgramWindows.h"
 

@@ -3,7 +3,7 @@
 #include "FakeCounter.h"
 #include "MouseEvents.h"
 #include "Program.h"
-#include "controls/Accessibility/Accessibility.h"
+#include "controls/Accessibility/AccessibleInterfaces.h"
 #include "controls/TImage/TImage.h"
 #include "controls/TOutButton/TOutButton.h"
 #include "controls/TPanel/TPanel.h"

@@ -1,11 +1,12 @@
 #include "TProtForm.h"
 
-#include "FileTypesByName.h"
+#include "FileTypeIcons.h"
 #include "ProtocolCopying.h"
 #include "ProtocolModel.h"
 #include "ProtocolSaveDialog.h"
 #include "SaveDialogFileList.h"
-#include "controls/Accessibility/Accessibility.h"
+#include "controls/Accessibility/AccessibleInterfaces.h"
+#include "controls/Accessibility/Announcements.h"
 #include "controls/Look.h"
 #include "controls/TOutButton/TOutButton.h"
 #include "controls/UniformList/UniformListView.h"
@@ -13,7 +14,6 @@
 #include "ui/FormSupport.h"
 #include "ui/WindowFrame.h"
 
-#include <QAccessible>
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
@@ -107,11 +107,6 @@ void TProtForm::MakeProtocolView()
     listPalette.setColor(QPalette::Base, zeitquell::look::kListPage);
     list_->setPalette(listPalette);
     list_->viewport()->installEventFilter(this);
-    // "leer" after Löschen, until lines come in again.
-    connect(model_, &QAbstractItemModel::rowsInserted, list_, [this]() {
-        if (!list_->accessibleDescription().isEmpty())
-            list_->setAccessibleDescription(QString());
-    });
     layout_->insertWidget(0, list_, 1);
 }
 
@@ -161,7 +156,7 @@ QFileDialog* TProtForm::SaveDialog()
     if (saveDialog_)
         return saveDialog_;
     saveDialog_ = Designed(new ProtocolSaveDialog(this), "SaveIt");
-    fileTypes_ = std::make_unique<FileTypesByName>();
+    fileTypes_ = std::make_unique<FileTypeIcons>();
     saveDialog_->setIconProvider(fileTypes_.get());
     saveDialog_->setProxyModel(new SaveDialogFileList(saveDialog_));
     connect(saveDialog_, &QDialog::accepted, this, &TProtForm::SaveChosen);
@@ -356,19 +351,8 @@ void TProtForm::DeleteClick()
     // manager has activated its window, and a reader can press Löschen then.
     const bool listHadFocus = list_ && focusWidget() == list_;
     model_->Clear();
-    // The row a screen reader stood on is gone with the lines; it is told
-    // that the list itself has the focus now, or it stays on a dead object
-    // and says nothing more in this window.
-    if (listHadFocus) {
-        list_->setCurrentIndex(QModelIndex());
-        // And that it is empty now: a reader says nothing of no entries.
-        list_->setAccessibleDescription(QStringLiteral("leer"));
-        // An inactive window's focus is told when the window is activated.
-        if (list_->hasFocus()) {
-            QAccessibleEvent focus(list_, QAccessible::Focus);
-            QAccessible::updateAccessibility(&focus);
-        }
-    }
+    if (listHadFocus)
+        TellReaderListEmptied(*list_, QStringLiteral("leer"));
     AnnounceToScreenReader(*this, QStringLiteral("Protokoll gelöscht"));
 }
 

@@ -11,7 +11,7 @@
 #include <functional>
 #include <memory>
 
-class FileTypesByName;
+class FileTypeIcons;
 class ProtocolCopying;
 class ProtocolModel;
 class ProtocolSaveDialog;
@@ -128,5 +128,5 @@ private:
     // Given its outer size at its first showing, when its frame is known.
     bool sizedByFrame_ = false;
     // The save dialog's icons and types; it does not own them.
-    std::unique_ptr<FileTypesByName> fileTypes_;
+    std::unique_ptr<FileTypeIcons> fileTypes_;
 };

@@ -1,7 +1,7 @@
 #include "DisplayServerClock.h"
 
 #include "core/EventClock.h"
-#include "core/PressAge.h"
+#include "core/PressClock.h"
 #include "ui/X11Connection.h"
 
 #include <QGuiApplication>

@@ -1,13 +1,15 @@
 #include "TMainForm.h"
 
 #include "DisplayServerClock.h"
-#include "controls/Accessibility/Accessibility.h"
+#include "InputWatch.h"
+#include "controls/Accessibility/AccessibleInterfaces.h"
+#include "controls/Accessibility/Announcements.h"
+#include "controls/Accessibility/ReaderActivation.h"
 #include "controls/Look.h"
 #include "controls/TBevel/TBevel.h"
 #include "controls/TImage/TImage.h"
 #include "controls/TOutButton/TOutButton.h"
 #include "controls/TPanel/TPanel.h"
-#include "core/EventClock.h"
 #include "resources/Pictures.h"
 #include "ui/FormSupport.h"
 #include "ui/ProgramIcon.h"
@@ -49,7 +51,6 @@ QString FromAscii(const std::string& text)
 
 TMainForm::TMainForm(zeitquell::CounterSource& counter, zeitquell::EventClock& eventClock, QWidget* parent)
     : QWidget(parent)
-    , eventClock_(eventClock)
     , serverClock_(new DisplayServerClock(*this, eventClock))
     , clock_(counter)
     , logic_(clock_, *this)
@@ -64,7 +65,7 @@ TMainForm::TMainForm(zeitquell::CounterSource& counter, zeitquell::EventClock& e
     MakeControls();
     MakeTimersAndMenu();
     ConnectHandlers();
-    WatchInput();
+    inputWatch_ = std::make_unique<InputWatch>(eventClock, *serverClock_, [this]() { RefreshIfOverdue(); });
 
     CentreOnScreen(*this);
     RunCreationHandler([this]() { FormCreate(); });
@@ -150,26 +151,7 @@ void TMainForm::ConnectHandlers()
     connect(quitAction_, &QAction::triggered, this, &TMainForm::Quit);
 }
 
-void TMainForm::WatchInput()
-{
-    connect(serverClock_, &DisplayServerClock::Answered, this,
-        [this](std::uint32_t stamp, std::int64_t askedAt, std::int64_t arrivedAt) {
-            pressClock_.ObserveAnswer(stamp, askedAt, arrivedAt);
-        });
-    connect(serverClock_, &DisplayServerClock::Measured, this,
-        [this](std::int64_t offset) { pressClock_.SetMeasuredOffset(offset); });
-    // Every input event of the program's windows tells where the stamps'
-    // clock stands: the pointer's moves before a press among them.
-    qApp->installEventFilter(this);
-    // Before Qt has worked off the display server's events: see RefreshIfOverdue.
-    qApp->installNativeEventFilter(this);
-}
-
-TMainForm::~TMainForm()
-{
-    qApp->removeNativeEventFilter(this);
-    qApp->removeEventFilter(this);
-}
+TMainForm::~TMainForm() = default;
 
 void TMainForm::FormCreate()
 {
@@ -182,31 +164,15 @@ void TMainForm::FormCreate()
     QMetaObject::invokeMethod(QCoreApplication::instance(), &QCoreApplication::quit, Qt::QueuedConnection);
 }
 
-std::int64_t TMainForm::AgeOfPress(quint64 pressStamp, quint64 releaseStamp)
-{
-    // A press that looks long ago, or yet to come, may be one of a server
-    // whose clock stepped: the server is asked for its time now, which
-    // tells a step from a program that was held up.
-    if (std::int64_t now = 0; eventClock_.QueryNanoseconds(now) && pressClock_.NeedsFreshAnswer(now, pressStamp)) {
-        if (const auto answer = serverClock_->AskNow())
-            pressClock_.ObserveFreshAnswer(answer->stamp, answer->askedAt, answer->arrivedAt);
-        else
-            pressClock_.ObserveNoAnswer(now);
-    }
-    // Read just before the operation reads the counter: the age is taken
-    // off the counter's reading of the same instant.
-    return pressClock_.ClickPressAge(eventClock_, pressStamp, releaseStamp);
-}
-
 void TMainForm::StartClick(quint64 pressStamp, quint64 releaseStamp)
 {
-    logic_.Start(AgeOfPress(pressStamp, releaseStamp));
+    logic_.Start(inputWatch_->AgeOfPress(pressStamp, releaseStamp));
     timePanel_->Announce();
 }
 
 void TMainForm::StopClick(quint64 pressStamp, quint64 releaseStamp)
 {
-    logic_.Stop(AgeOfPress(pressStamp, releaseStamp));
+    logic_.Stop(inputWatch_->AgeOfPress(pressStamp, releaseStamp));
     timePanel_->Announce();
 }
 
@@ -218,7 +184,7 @@ void TMainForm::ResetClick()
 
 void TMainForm::SplitClick(quint64 pressStamp, quint64 releaseStamp)
 {
-    logic_.Split(AgeOfPress(pressStamp, releaseStamp));
+    logic_.Split(inputWatch_->AgeOfPress(pressStamp, releaseStamp));
     timePanel_->Announce();
 }
 
@@ -304,47 +270,26 @@ void TMainForm::closeEvent(QCloseEvent* event)
 
 bool TMainForm::eventFilter(QObject* watched, QEvent* event)
 {
-    switch (event->type()) {
-    case QEvent::Expose:
-        // Qt has noted the new state when the event comes: a refresh
-        // started here is in the picture this expose paints.
-        if (watched == windowHandle())
-            FollowDisplayVisibility();
-        return false;
-    case QEvent::Hide:
-    case QEvent::WindowStateChange:
-        // Minimized, a window may yet be mapped (a manager that shows a
-        // live thumbnail); nobody looks at its display all the same.
-        if (watched == this)
-            FollowDisplayVisibility();
-        return false;
-    case QEvent::MouseMove:
-    case QEvent::MouseButtonPress:
-    case QEvent::MouseButtonDblClick:
-    case QEvent::MouseButtonRelease:
-    case QEvent::KeyPress:
-    case QEvent::KeyRelease:
-        // And between those Qt took in and now hands out one by one.
-        RefreshIfOverdue();
-        if (const quint64 stamp = static_cast<QInputEvent*>(event)->timestamp(); stamp != 0) {
-            std::int64_t now = 0;
-            if (eventClock_.QueryNanoseconds(now))
-                pressClock_.Observe(stamp, now);
-            // The wall clock can be set at any time: read as it stands.
-            if (std::int64_t wallClockAhead = 0; eventClock_.QueryWallClockAhead(wallClockAhead))
-                pressClock_.SetWallClockAhead(wallClockAhead);
-        }
-        return false;
-    default:
-        break;
-    }
+    // Qt has noted the new state when the event comes: a refresh started
+    // here is in the picture this expose paints.
+    if (event->type() == QEvent::Expose && watched == exposedWindow_)
+        FollowDisplayVisibility();
     return QWidget::eventFilter(watched, event);
 }
 
-bool TMainForm::nativeEventFilter(const QByteArray&, void*, qintptr*)
+void TMainForm::hideEvent(QHideEvent* event)
 {
-    RefreshIfOverdue();
-    return false;
+    QWidget::hideEvent(event);
+    FollowDisplayVisibility();
+}
+
+void TMainForm::changeEvent(QEvent* event)
+{
+    QWidget::changeEvent(event);
+    // Minimized, a window may yet be mapped (a manager that shows a live
+    // thumbnail); nobody looks at its display all the same.
+    if (event->type() == QEvent::WindowStateChange)
+        FollowDisplayVisibility();
 }
 
 void TMainForm::setVisible(bool visible)
@@ -388,6 +333,10 @@ void TMainForm::showEvent(QShowEvent* event)
     if (!serverClockAsked_) {
         serverClockAsked_ = true;
         serverClock_->Measure();
+    }
+    if (QWindow* window = windowHandle(); window && window != exposedWindow_) {
+        exposedWindow_ = window;
+        window->installEventFilter(this);
     }
     QWidget::showEvent(event);
 }

@@ -1,19 +1,22 @@
 #pragma once
 
 #include "core/PerformanceClock.h"
-#include "core/PressAge.h"
 #include "core/StopwatchLogic.h"
 #include "core/StopwatchOutputs.h"
 
-#include <QAbstractNativeEventFilter>
 #include <QElapsedTimer>
+#include <QPointer>
 #include <QWidget>
 
+#include <memory>
+
 class DisplayServerClock;
+class InputWatch;
 class QAction;
 class QCloseEvent;
 class QMenu;
 class QTimer;
+class QWindow;
 class TBevel;
 class TImage;
 class TOutButton;
@@ -27,7 +30,7 @@ class EventClock;
 // The stopwatch window. Its handlers each run one operation of the stopwatch
 // logic, and it shows what the logic writes back. What concerns the other
 // windows it says through its signals; ProgramWindows connects them.
-class TMainForm final : public QWidget, private zeitquell::StopwatchOutputs, private QAbstractNativeEventFilter {
+class TMainForm final : public QWidget, private zeitquell::StopwatchOutputs {
     Q_OBJECT
 
 public:
@@ -39,7 +42,6 @@ public:
     bool ClockAvailable() const { return clockAvailable_; }
     // Where the display server's clock, which stamps the presses, stands.
     const DisplayServerClock& ServerClock() const { return *serverClock_; }
-    const zeitquell::PressClock& Presses() const { return pressClock_; }
     const zeitquell::StopwatchLogic& Logic() const { return logic_; }
 
     // The first showing maps the window before it shows its controls and
@@ -65,17 +67,18 @@ Q_SIGNALS:
 protected:
     void closeEvent(QCloseEvent* event) override;
     void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
+    void changeEvent(QEvent* event) override;
+    // The window's exposure by the display server.
     bool eventFilter(QObject* watched, QEvent* event) override;
-    bool nativeEventFilter(const QByteArray& eventType, void* message, qintptr* result) override;
 
 private:
     // The constructor's steps: the controls in the order they lie on top
-    // of each other, the timers and the time display's menu, the handlers
-    // wired to them, and the input watched for the stamps' clock.
+    // of each other, the timers and the time display's menu, and the
+    // handlers wired to them.
     void MakeControls();
     void MakeTimersAndMenu();
     void ConnectHandlers();
-    void WatchInput();
 
     // The handlers, each wired to its control by ConnectHandlers.
     void FormCreate();
@@ -103,7 +106,6 @@ private:
     void AppendProtocolEntry(const zeitquell::ProtocolEntry& entry) override;
     void Announce(const std::string& words) override;
 
-    std::int64_t AgeOfPress(quint64 pressStamp, quint64 releaseStamp);
     // Whether anything of the time display can be seen: the window shown,
     // not minimized, and exposed by the display server (not unmapped, on
     // the current workspace; under Wayland, given frames).
@@ -137,14 +139,15 @@ private:
     TOutButton* autoStartButton_ = nullptr;  // "Auto-Start"
     QTimer* countdownTimer_ = nullptr;  // the countdown, every second
 
-    zeitquell::EventClock& eventClock_;
     DisplayServerClock* serverClock_ = nullptr;
-    // Where the presses' stamps stand against the event clock: measured
-    // by serverClock_ where it can, else learnt from every input event.
-    zeitquell::PressClock pressClock_;
     bool serverClockAsked_ = false;
+    // The window whose exposure is followed; Qt makes it at the first show.
+    QPointer<QWindow> exposedWindow_;
     bool shownBefore_ = false;
     zeitquell::PerformanceClock clock_;
     zeitquell::StopwatchLogic logic_;
     bool clockAvailable_ = false;
+    // Where the presses' stamps stand; made last, and gone first, as it
+    // calls into the window between input events.
+    std::unique_ptr<InputWatch> inputWatch_;
 };

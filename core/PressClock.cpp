@@ -1,4 +1,4 @@
-#include "PressAge.h"
+#include "PressClock.h"
 
 #include "EventClock.h"
 

@@ -1,8 +1,8 @@
-#include "FileTypesByName.h"
+#include "FileTypeIcons.h"
 
 #include <QMimeType>
 
-QIcon FileTypesByName::icon(const QFileInfo& info) const
+QIcon FileTypeIcons::icon(const QFileInfo& info) const
 {
     if (info.isRoot())
         return icon(Drive);
@@ -11,7 +11,7 @@ QIcon FileTypesByName::icon(const QFileInfo& info) const
     return QIcon::fromTheme(mimeTypes_.mimeTypeForFile(info, QMimeDatabase::MatchExtension).iconName(), icon(File));
 }
 
-QString FileTypesByName::type(const QFileInfo& info) const
+QString FileTypeIcons::type(const QFileInfo& info) const
 {
     // Folders, drives and links are named without reading anything.
     if (!info.isFile())

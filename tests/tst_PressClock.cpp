@@ -3,7 +3,7 @@
 // clock of the stamps as measured or as learnt from the events.
 #include "FakeCounter.h"
 #include "core/KernelEventClock.h"
-#include "core/PressAge.h"
+#include "core/PressClock.h"
 
 #include <QTest>
 
@@ -19,7 +19,7 @@ constexpr qint64 kWrap = qint64(1) << 32;  // milliseconds
 
 }  // namespace
 
-class TestPressAge : public QObject {
+class TestPressClock : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
@@ -40,7 +40,7 @@ private Q_SLOTS:
     void kernelEventClockIsTheServersClock();
 };
 
-void TestPressAge::agesOfStamps_data()
+void TestPressClock::agesOfStamps_data()
 {
     QTest::addColumn<qint64>("now");  // the event clock, nanoseconds
     QTest::addColumn<quint64>("stamp");
@@ -86,7 +86,7 @@ void TestPressAge::agesOfStamps_data()
         << 1000 * kMillisecond << quint64(kWrap - 2000 - 5) << 5 * kMillisecond << -3 * second;
 }
 
-void TestPressAge::agesOfStamps()
+void TestPressClock::agesOfStamps()
 {
     QFETCH(qint64, now);
     QFETCH(quint64, stamp);
@@ -101,7 +101,7 @@ void TestPressAge::agesOfStamps()
     QCOMPARE(qint64(presses.ClickPressAge(clock, stamp, 0)), std::max<qint64>(age, 0));
 }
 
-void TestPressAge::clockLearntFromEvents_data()
+void TestPressClock::clockLearntFromEvents_data()
 {
     // The stamps' clock against the event clock: the same, or its own
     // (KWin's fake input stamps with the wall clock, cut to 32 bits).
@@ -122,7 +122,7 @@ void TestPressAge::clockLearntFromEvents_data()
     QTest::addRow("a clock across its wrap from ours") << (kWrap - 1000) * kMillisecond << quick;
 }
 
-void TestPressAge::clockLearntFromEvents()
+void TestPressClock::clockLearntFromEvents()
 {
     // Pointer moves arrive, each a little after its stamp; then a press
     // whose handler runs 12 s late (the program stopped). It is placed
@@ -149,7 +149,7 @@ void TestPressAge::clockLearntFromEvents()
         qPrintable(QStringLiteral("placed %1 us from the press").arg((placedAt - pressedAt) / 1000)));
 }
 
-void TestPressAge::answersBoundTheClock_data()
+void TestPressClock::answersBoundTheClock_data()
 {
     QTest::addColumn<qint64>("offset");
     // How late the events before the press arrived, in microseconds.
@@ -170,7 +170,7 @@ void TestPressAge::answersBoundTheClock_data()
         << 3000 * kMillisecond << QList<qint64> { 2000, 700 } << qint64(400'000) << qint64(400'000);
 }
 
-void TestPressAge::answersBoundTheClock()
+void TestPressClock::answersBoundTheClock()
 {
     // A press handled 2 s late, after an answer and a few events: placed
     // at its stamp on the event clock, within the quickest event's delay
@@ -198,7 +198,7 @@ void TestPressAge::answersBoundTheClock()
         qPrintable(QStringLiteral("placed %1 us from the press").arg((placedAt - pressedAt) / 1000)));
 }
 
-void TestPressAge::wallClockStampsPlacedThroughIt()
+void TestPressClock::wallClockStampsPlacedThroughIt()
 {
     // Stamps of the wall clock (KWin 5's fake input), a single event seen
     // 2.5 ms late: placed through the wall clock as read, as exactly as
@@ -217,7 +217,7 @@ void TestPressAge::wallClockStampsPlacedThroughIt()
         qPrintable(QString::number(pressedAt - placedAt)));
 }
 
-void TestPressAge::fallbacksKeepThePressesInOrder()
+void TestPressClock::fallbacksKeepThePressesInOrder()
 {
     const qint64 hour = 3'600'000 * kMillisecond;
     zeitquell::PressClock presses;
@@ -235,7 +235,7 @@ void TestPressAge::fallbacksKeepThePressesInOrder()
     QCOMPARE(unknown.ClickPressAge(hour + kMillisecond, 9000, 8995), qint64(0));
 }
 
-void TestPressAge::clockFollowedWhenStepped()
+void TestPressClock::clockFollowedWhenStepped()
 {
     // The stamps' clock (the wall clock) is stepped back 10 s: within two
     // minutes of events the new offset is the one that counts.
@@ -253,7 +253,7 @@ void TestPressAge::clockFollowedWhenStepped()
     QVERIFY2(std::abs(*presses.Offset() - after) <= kMillisecond, qPrintable(QString::number(*presses.Offset())));
 }
 
-void TestPressAge::freshAnswerTellsAStepFromAStall_data()
+void TestPressClock::freshAnswerTellsAStepFromAStall_data()
 {
     // How far the server's clock moved against the event clock since the
     // offset was measured, and how long before its handling the press was.
@@ -270,7 +270,7 @@ void TestPressAge::freshAnswerTellsAStepFromAStall_data()
     QTest::addRow("a step within a millisecond changes nothing") << qint64(-1) << qint64(3) << false;
 }
 
-void TestPressAge::freshAnswerTellsAStepFromAStall()
+void TestPressClock::freshAnswerTellsAStepFromAStall()
 {
     // A press that looks long ago or yet to come is placed by an answer of
     // the server asked for as it is handled: a stalled program keeps the
@@ -300,7 +300,7 @@ void TestPressAge::freshAnswerTellsAStepFromAStall()
     QVERIFY2(std::abs(laterAge - 4 * kMillisecond) <= kMillisecond, qPrintable(QString::number(laterAge)));
 }
 
-void TestPressAge::aBacklogOfPressesAsksSeldom()
+void TestPressClock::aBacklogOfPressesAsksSeldom()
 {
     // A flood of presses worked off a second late: each looks a second
     // old. The first asks the server; the answer finds the clock where it
@@ -327,7 +327,7 @@ void TestPressAge::aBacklogOfPressesAsksSeldom()
     QVERIFY(presses.NeedsFreshAnswer(later + lateBy + 1100 * kMillisecond, stampAt(later + 1100 * kMillisecond)));
 }
 
-void TestPressAge::measuredOffsetCounts()
+void TestPressClock::measuredOffsetCounts()
 {
     // An X server's offset, measured by round trips, counts over events
     // that arrived late.
@@ -342,7 +342,7 @@ void TestPressAge::measuredOffsetCounts()
     QCOMPARE(presses.ClickPressAge(hour, quint64(hour / kMillisecond) - 700, 0), 700 * kMillisecond);
 }
 
-void TestPressAge::silentEventClockMeansNow()
+void TestPressClock::silentEventClockMeansNow()
 {
     struct Silent final : zeitquell::EventClock {
         bool QueryNanoseconds(std::int64_t&) override { return false; }
@@ -354,7 +354,7 @@ void TestPressAge::silentEventClockMeansNow()
     QCOMPARE(presses.ClickPressAge(silent, 100, 400), 300 * kMillisecond);
 }
 
-void TestPressAge::kernelEventClockIsTheServersClock()
+void TestPressClock::kernelEventClockIsTheServersClock()
 {
     // An X server stamps with CLOCK_MONOTONIC's milliseconds: a stamp taken
     // from that clock a moment ago is a moment old, not "now".
@@ -368,5 +368,5 @@ void TestPressAge::kernelEventClockIsTheServersClock()
     QVERIFY2(age >= 3 * kMillisecond && age < 1000 * kMillisecond, qPrintable(QString::number(age)));
 }
 
-QTEST_GUILESS_MAIN(TestPressAge)
-#include "tst_PressAge.moc"
+QTEST_GUILESS_MAIN(TestPressClock)
+#include "tst_PressClock.moc"
