@@ -4,13 +4,9 @@
 #include "ProtocolEntry.h"
 #include "ProtocolFileTypes.h"
 
-#include <atomic>
 #include <cstddef>
-#include <functional>
 #include <memory>
 #include <string>
-#include <string_view>
-#include <vector>
 
 namespace zeitquell {
 
@@ -40,27 +36,5 @@ std::string LineOf(const ProtocolEntry& entry, std::size_t part = 0);
 
 // The text file: the lines, each followed by CR LF, the last one too.
 std::unique_ptr<ProtocolRowWriter> MakeTextWriter();
-
-// A run of lines of the protocol as its window shows them: `lines` lines
-// from line `part` of entry `entry` on.
-struct ProtocolLines {
-    std::size_t entry = 0;
-    std::size_t part = 0;
-    std::size_t lines = 0;
-};
-
-// Hands each line of the runs, in order, to `line` (without an end of
-// line); a run that reaches past the last entry ends there. Stops early,
-// and returns false, once `cancelled` is set.
-bool ForEachLine(const ProtocolEntries& entries, const std::vector<ProtocolLines>& runs,
-    const std::function<void(std::string_view)>& line, const std::atomic<bool>* cancelled = nullptr);
-
-// The lines of the runs joined by '\n', none after the last, as the
-// clipboard takes them: its size, and the text written into `out`, which
-// holds that many bytes; false when cancelled.
-std::size_t LinesTextSize(const ProtocolEntries& entries, const std::vector<ProtocolLines>& runs,
-    const std::atomic<bool>* cancelled = nullptr);
-bool WriteLinesText(char* out, const ProtocolEntries& entries, const std::vector<ProtocolLines>& runs,
-    const std::atomic<bool>* cancelled = nullptr);
 
 }  // namespace zeitquell

@@ -3,6 +3,7 @@
 // original does next, on another thread too; and a cleared protocol holds
 // no memory. Runs of the lines as the window shows them, as the clipboard
 // gets them.
+#include "core/ClipboardText.h"
 #include "core/ProtocolEntries.h"
 #include "core/ProtocolText.h"
 

@@ -151,4 +151,3 @@ void SetAccessibleRole(QWidget& widget, QAccessible::Role role)
     if (made && !dynamic_cast<AccessibleWindow*>(made))
         QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(made));
 }
-

@@ -16,4 +16,3 @@ void InstallAccessibility();
 // pictures and bevels. It holds whenever it is set, also for an interface
 // Qt made before.
 void SetAccessibleRole(QWidget& widget, QAccessible::Role role);
-

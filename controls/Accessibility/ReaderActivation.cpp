@@ -60,4 +60,3 @@ void TellLateReadersOfActivation(QWidget& window)
 {
     new LateActivation(window);
 }
-

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "BackgroundWork.h"
+#include "core/ClipboardText.h"
 #include "core/ProtocolEntries.h"
-#include "core/ProtocolText.h"
 
 #include <QObject>
 

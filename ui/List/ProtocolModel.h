@@ -1,7 +1,7 @@
 #pragma once
 
+#include "core/ClipboardText.h"
 #include "core/ProtocolEntries.h"
-#include "core/ProtocolText.h"
 
 #include <QAbstractListModel>
 
