@@ -1,10 +1,12 @@
 #include "TProtForm.h"
 
+#include "CopyStatus.h"
 #include "FileTypeIcons.h"
 #include "ProtocolCopying.h"
 #include "ProtocolModel.h"
 #include "ProtocolSaveDialog.h"
 #include "SaveDialogFileList.h"
+#include "SaveStatus.h"
 #include "controls/Accessibility/AccessibleInterfaces.h"
 #include "controls/Accessibility/Announcements.h"
 #include "controls/Look.h"
@@ -20,27 +22,15 @@
 #include <QDir>
 #include <QEvent>
 #include <QFileDialog>
-#include <QFileInfo>
-#include <QLabel>
 #include <QMessageBox>
-#include <QProgressBar>
 #include <QScreen>
 #include <QShowEvent>
-#include <QTimer>
 #include <QVBoxLayout>
 
 namespace {
 
-// A save shows what it is doing only once it has taken this long: a quick
-// one would just flicker.
-constexpr int kShowProgressAfterMs = 500;
-constexpr int kProgressTickMs = 100;
-// A copy said below the list once it takes longer than this.
-constexpr int kCopyStatusAfterMs = 300;
 // Frame and all, as it first opens.
 constexpr QSize kOuterSize(215, 215);
-// How long "Gespeichert in ..." stays.
-constexpr int kSavedNoticeMs = 5000;
 
 }  // namespace
 
@@ -119,22 +109,12 @@ void TProtForm::CopyClick()
         runs.push_back(model_->LinesAt(first, last));
     if (!copying_) {
         copying_ = new ProtocolCopying(this);
-        copyStatus_ = new QLabel(QStringLiteral("Die Zeilen werden kopiert …"), this);
-        copyStatus_->setContentsMargins(2, 2, 2, 2);
-        copyStatus_->hide();
+        copyStatus_ = new CopyStatus(*copying_, this);
+        // Between the list and the buttons.
         layout_->insertWidget(layout_->indexOf(saveButton_), copyStatus_);
-        // Said only where the copy takes long enough to be noticed.
-        copyStatusShower_ = new QTimer(this);
-        copyStatusShower_->setSingleShot(true);
-        copyStatusShower_->setInterval(kCopyStatusAfterMs);
-        connect(copyStatusShower_, &QTimer::timeout, copyStatus_, &QWidget::show);
-        connect(copying_, &ProtocolCopying::Finished, this, [this]() {
-            copyStatusShower_->stop();
-            copyStatus_->hide();
-        });
     }
     copying_->Start(model_->Entries(), std::move(runs));
-    copyStatusShower_->start();
+    copyStatus_->CopyStarted();
 }
 
 void TProtForm::setVisible(bool visible)
@@ -203,82 +183,28 @@ void TProtForm::FormShow()
     });
 }
 
-void TProtForm::MakeSaveStatus()
-{
-    saveStatus_ = new QWidget(this);
-    auto* layout = new QVBoxLayout(saveStatus_);
-    layout->setContentsMargins(2, 2, 2, 2);
-    layout->setSpacing(2);
-    saveStatusText_ = new QLabel(saveStatus_);
-    saveProgress_ = new QProgressBar(saveStatus_);
-    saveProgress_->setMaximumHeight(12);
-    saveProgress_->setTextVisible(false);
-    layout->addWidget(saveStatusText_);
-    layout->addWidget(saveProgress_);
-    saveStatus_->hide();
-    // Between the list and the buttons.
-    layout_->insertWidget(layout_->indexOf(saveButton_), saveStatus_);
-
-    saveProgressTimer_ = new QTimer(this);
-    saveProgressTimer_->setInterval(kProgressTickMs);
-    connect(saveProgressTimer_, &QTimer::timeout, this, &TProtForm::ShowSaveProgress);
-    saveStatusHider_ = new QTimer(this);
-    saveStatusHider_->setSingleShot(true);
-    connect(saveStatusHider_, &QTimer::timeout, saveStatus_, &QWidget::hide);
-}
-
-void TProtForm::SetSaveStatus(const QString& text)
-{
-    // The window is narrow: the path is shortened in its middle, and said whole to screen readers.
-    const int room = std::max(40, width() - 8);
-    saveStatusText_->setText(saveStatusText_->fontMetrics().elidedText(text, Qt::ElideMiddle, room));
-    saveStatusText_->setToolTip(text);
-    saveStatusText_->setAccessibleName(text);
-}
-
 void TProtForm::StartSave(const QString& fileName, const zeitquell::ProtocolFileType& type)
 {
     // The entries as they are now; the ones written meanwhile belong to the next save.
     if (!saving_->Start(model_->Entries(), type, fileName))
         return;
-    if (!saveStatus_)
-        MakeSaveStatus();
-    saveStatusHider_->stop();
-    saveStatus_->hide();
+    if (!saveStatus_) {
+        saveStatus_ = new SaveStatus(*saving_, *this);
+        // Between the list and the buttons.
+        layout_->insertWidget(layout_->indexOf(saveButton_), saveStatus_);
+    }
+    saveStatus_->SaveStarted();
     saveButton_->setEnabled(false);
     deleteButton_->setEnabled(false);
-    saveStarted_.start();
-    saveProgressTimer_->start();
-}
-
-void TProtForm::ShowSaveProgress()
-{
-    if (!saving_->Running() || saveStarted_.elapsed() < kShowProgressAfterMs)
-        return;
-    const std::uint64_t total = saving_->BytesToWrite();
-    if (!saveStatus_->isVisible()) {
-        SetSaveStatus(QStringLiteral("„%1“ wird gespeichert …").arg(QFileInfo(saving_->FileName()).fileName()));
-        saveProgress_->show();
-        saveStatus_->show();
-    }
-    // In thousandths, so a file of any size fits the bar's int.
-    saveProgress_->setRange(0, total == 0 ? 0 : 1000);
-    if (total != 0)
-        saveProgress_->setValue(int(std::min<std::uint64_t>(saving_->BytesWritten(), total) * 1000 / total));
 }
 
 void TProtForm::SaveFinished(const QString& fileName, bool saved, const QString& reason)
 {
-    saveProgressTimer_->stop();
     saveButton_->setEnabled(true);
     deleteButton_->setEnabled(true);
-    if (saved) {
-        SetSaveStatus(QStringLiteral("Gespeichert in „%1“").arg(QDir::toNativeSeparators(fileName)));
-        saveProgress_->hide();
-        saveStatus_->show();
-        saveStatusHider_->start(kSavedNoticeMs);
-    } else {
-        saveStatus_->hide();
+    if (saveStatus_)
+        saveStatus_->SaveFinished(fileName, saved);
+    if (!saved) {
         auto* failure = new QMessageBox(QMessageBox::Critical, kProgramTitle,
             QStringLiteral("Das Protokoll konnte nicht in „%1“ gespeichert werden.\n%2")
                 .arg(QDir::toNativeSeparators(fileName), reason),

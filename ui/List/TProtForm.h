@@ -4,22 +4,20 @@
 #include "core/ProtocolEntry.h"
 #include "core/ProtocolFile.h"
 
-#include <QElapsedTimer>
 #include <QWidget>
 
 #include <chrono>
 #include <functional>
 #include <memory>
 
+class CopyStatus;
 class FileTypeIcons;
 class ProtocolCopying;
 class ProtocolModel;
 class ProtocolSaveDialog;
+class SaveStatus;
 class QCloseEvent;
 class QFileDialog;
-class QLabel;
-class QProgressBar;
-class QTimer;
 class QVBoxLayout;
 class TOutButton;
 class UniformListView;
@@ -89,12 +87,9 @@ private:
     // Ctrl+C and "Kopieren": the selected lines onto the clipboard.
     void CopyClick();
     void MakeProtocolView();
-    void MakeSaveStatus();
     // The save dialog accepted a name: the save of it begins.
     void SaveChosen();
-    void ShowSaveProgress();
     void SaveFinished(const QString& fileName, bool saved, const QString& reason);
-    void SetSaveStatus(const QString& text);
 
     // The window's controls, named for their jobs; each one's objectName is
     // its name in the design, by which tests find it.
@@ -114,16 +109,9 @@ private:
     QVBoxLayout* layout_ = nullptr;
     ProtocolSaving* saving_ = nullptr;
     ProtocolCopying* copying_ = nullptr;
-    // Said below the list while a long copy is being made.
-    QLabel* copyStatus_ = nullptr;
-    QTimer* copyStatusShower_ = nullptr;
-    // What a save is doing, below the list; made on the first save.
-    QWidget* saveStatus_ = nullptr;
-    QLabel* saveStatusText_ = nullptr;
-    QProgressBar* saveProgress_ = nullptr;
-    QTimer* saveProgressTimer_ = nullptr;
-    QTimer* saveStatusHider_ = nullptr;
-    QElapsedTimer saveStarted_;
+    // Made on the first copy and the first save.
+    CopyStatus* copyStatus_ = nullptr;
+    SaveStatus* saveStatus_ = nullptr;
     bool closeHeld_ = false;
     // Given its outer size at its first showing, when its frame is known.
     bool sizedByFrame_ = false;
