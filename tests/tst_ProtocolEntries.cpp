@@ -1,8 +1,8 @@
 // The protocol's entries and the copy a save writes while the stopwatch
 // goes on: the copy holds what was there when it was taken, whatever the
-// original does next, on another thread too; and a cleared protocol holds
-// no memory. Runs of the lines as the window shows them, as the clipboard
-// gets them.
+// original does next, on another thread too, and costs the same at any
+// length; a cleared protocol holds no memory. Runs of the lines as the
+// window shows them, as the clipboard gets them.
 #include "core/ClipboardText.h"
 #include "core/ProtocolEntries.h"
 #include "core/ProtocolText.h"
@@ -42,6 +42,8 @@ private Q_SLOTS:
     void copyKeepsWhatWasThere_data();
     void copyKeepsWhatWasThere();
     void clearGivesTheBlocksBack();
+    void aCopySharesAllButTheBlockAppendedTo_data();
+    void aCopySharesAllButTheBlockAppendedTo();
     void linesOfRuns_data();
     void linesOfRuns();
 };
@@ -102,6 +104,32 @@ void TestProtocolEntries::clearGivesTheBlocksBack()
     entries.Clear();
     QVERIFY(entries.Empty());
     QCOMPARE(entries.MemoryBytes(), std::size_t(0));
+}
+
+void TestProtocolEntries::aCopySharesAllButTheBlockAppendedTo_data()
+{
+    QTest::addColumn<qulonglong>("entries");
+    QTest::addRow("a thousand") << qulonglong(1'000);
+    QTest::addRow("a million") << qulonglong(1'000'000);
+}
+
+void TestProtocolEntries::aCopySharesAllButTheBlockAppendedTo()
+{
+    // A save's copy of the protocol, and the split that comes in while it
+    // is written: the entries copied for it are those of the one block the
+    // split goes into, however long the protocol.
+    QFETCH(qulonglong, entries);
+    zeitquell::ProtocolEntries original;
+    for (std::size_t n = 0; n < entries; ++n)
+        original.Append(EntryNumber(n));
+    const zeitquell::ProtocolEntries copy = original;
+    original.Append(EntryNumber(entries));
+
+    std::size_t copied = 0;
+    for (std::size_t n = 0; n < entries; ++n)
+        copied += &copy[n] == &original[n] ? 0 : 1;
+    QCOMPARE(copied, std::size_t(entries % kBlock));
+    QCOMPARE(Matching(original), std::size_t(entries + 1));
 }
 
 void TestProtocolEntries::linesOfRuns_data()
