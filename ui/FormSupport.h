@@ -6,10 +6,18 @@
 #include <QString>
 
 #include <functional>
+#include <string_view>
 
 class QFont;
 class QWidget;
 class TOutButton;
+
+// A text of the stopwatch core (UTF-8; the displays' and the protocol's
+// lines are plain ASCII) as the windows show it.
+inline QString FromCore(std::string_view text)
+{
+    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
 
 // The program's title: the main window's, the task bar's, the messages'.
 inline const QString kProgramTitle = QStringLiteral("Zeitquell 1:100");

@@ -2,6 +2,7 @@
 
 #include "core/ProtocolText.h"
 #include "core/SpokenTime.h"
+#include "ui/FormSupport.h"
 
 #include <algorithm>
 
@@ -80,6 +81,6 @@ QVariant ProtocolModel::data(const QModelIndex& index, int role) const
     // A screen reader reads "(Zw.Z. 1)" letter by letter and a time as a
     // time of day; it is given words instead.
     if (role == Qt::AccessibleTextRole)
-        return QString::fromStdString(zeitquell::SpokenProtocolLine(line.entry, line.part));
-    return QString::fromLatin1(zeitquell::LineOf(line.entry, line.part));
+        return FromCore(zeitquell::SpokenProtocolLine(line.entry, line.part));
+    return FromCore(zeitquell::LineOf(line.entry, line.part));
 }

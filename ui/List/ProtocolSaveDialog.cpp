@@ -1,19 +1,16 @@
 #include "ProtocolSaveDialog.h"
 
+#include "ui/FormSupport.h"
+
 #include <QFileInfo>
 #include <QMessageBox>
 
 namespace {
 
-QString FromUtf8(std::string_view text)
-{
-    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-}
-
 // "Textdateien (*.txt)": the type's name and the pattern of its files.
 QString FilterOf(const zeitquell::ProtocolFileType& type)
 {
-    return QStringLiteral("%1 (*.%2)").arg(FromUtf8(type.name), FromUtf8(type.suffix));
+    return QStringLiteral("%1 (*.%2)").arg(FromCore(type.name), FromCore(type.suffix));
 }
 
 }  // namespace
@@ -28,7 +25,7 @@ ProtocolSaveDialog::ProtocolSaveDialog(QWidget* protocolWindow)
     for (const zeitquell::ProtocolFileType& type : zeitquell::ProtocolFileTypes())
         filters << FilterOf(type);
     setNameFilters(filters);
-    setDefaultSuffix(FromUtf8(zeitquell::DefaultFileType().suffix));
+    setDefaultSuffix(FromCore(zeitquell::DefaultFileType().suffix));
     setOption(QFileDialog::DontUseNativeDialog);
     // Asked here instead, see ConfirmReplace.
     setOption(QFileDialog::DontConfirmOverwrite);
@@ -37,7 +34,7 @@ ProtocolSaveDialog::ProtocolSaveDialog(QWidget* protocolWindow)
 void ProtocolSaveDialog::accept()
 {
     // A bare name gets the ending of the chosen type.
-    setDefaultSuffix(FromUtf8(ChosenType().suffix));
+    setDefaultSuffix(FromCore(ChosenType().suffix));
     const QStringList chosen = selectedFiles();
     const QFileInfo target(chosen.value(0));
     // A folder's name opens the folder, as in Qt's own dialog.

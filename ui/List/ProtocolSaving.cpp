@@ -1,5 +1,7 @@
 #include "ProtocolSaving.h"
 
+#include "ui/FormSupport.h"
+
 #include <QFile>
 
 #include <utility>
@@ -46,7 +48,7 @@ bool ProtocolSaving::Start(
                 // The thread is done with them; a cleared protocol's blocks
                 // are not held on to until the next save.
                 entries_ = {};
-                Q_EMIT Finished(fileName_, result.saved, QString::fromStdString(result.failureReason));
+                Q_EMIT Finished(fileName_, result.saved, FromCore(result.failureReason));
             },
             Qt::QueuedConnection);
     });

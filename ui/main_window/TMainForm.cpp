@@ -42,11 +42,6 @@ TPanel* MakePanel(
     return panel;
 }
 
-QString FromAscii(const std::string& text)
-{
-    return QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size()));
-}
-
 }  // namespace
 
 TMainForm::TMainForm(zeitquell::CounterSource& counter, zeitquell::EventClock& eventClock, QWidget* parent)
@@ -85,7 +80,7 @@ void TMainForm::MakeControls()
         NavyButton(QStringLiteral("Stop"), zeitquell::look::FixedFont(11, true), this, QRect(90, 226, 246, 26)),
         "Stop");
     stopButton_->setEnabled(false);
-    timePanel_ = Designed(MakePanel(QString::fromLatin1(zeitquell::kZeroTimeText), QRect(11, 11, 405, 80),
+    timePanel_ = Designed(MakePanel(FromCore(zeitquell::kZeroTimeText), QRect(11, 11, 405, 80),
                               zeitquell::look::FixedFont(40, true), this),
         "TimePanel");
     // A clock: read out when the watch starts, stops, splits or resets, not a
@@ -101,9 +96,9 @@ void TMainForm::MakeControls()
         NavyButton(QStringLiteral("Zwischenzeit"), zeitquell::look::FixedFont(11, true), this, QRect(90, 258, 246, 26)),
         "Shot");
     splitButton_->setEnabled(false);
-    const QString noSplit = QString::fromLatin1(zeitquell::kNoSplitText);
+    const QString noSplit = FromCore(zeitquell::kNoSplitText);
     splitPanel_ = Designed(MakePanel(noSplit, QRect(80, 101, 266, 35), zeitquell::look::FixedFont(21), this,
-                               QString::fromUtf8(zeitquell::kNoSplitWords)),
+                               FromCore(zeitquell::kNoSplitWords)),
         "ShotPanel");
     // Splits and the countdown are read out; the running time is there to query.
     splitPanel_->SetAnnounceChanges(true);
@@ -343,12 +338,12 @@ void TMainForm::showEvent(QShowEvent* event)
 
 void TMainForm::SetTimePanelText(const std::string& text)
 {
-    timePanel_->SetText(FromAscii(text));
+    timePanel_->SetText(FromCore(text));
 }
 
 void TMainForm::SetShotPanelText(const std::string& text, const std::string& spoken)
 {
-    splitPanel_->SetText(FromAscii(text), QString::fromStdString(spoken));
+    splitPanel_->SetText(FromCore(text), FromCore(spoken));
 }
 
 void TMainForm::SetButtonEnabled(zeitquell::Button button, bool enabled)
@@ -416,5 +411,5 @@ void TMainForm::AppendProtocolEntry(const zeitquell::ProtocolEntry& entry)
 
 void TMainForm::Announce(const std::string& words)
 {
-    AnnounceToScreenReader(*this, QString::fromStdString(words));
+    AnnounceToScreenReader(*this, FromCore(words));
 }
