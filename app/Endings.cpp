@@ -1,5 +1,7 @@
 #include "Endings.h"
 
+#include "ui/ExceptionDisplay.h"
+
 #include <QSocketNotifier>
 
 #include <array>
@@ -62,7 +64,7 @@ Endings::Endings(Finish finish, QObject* parent)
         return;
     signalsReceived = 0;
     notifier_ = new QSocketNotifier(wakePipe[0], QSocketNotifier::Read, this);
-    connect(notifier_, &QSocketNotifier::activated, this, &Endings::Received);
+    connect(notifier_, &QSocketNotifier::activated, this, Guarded(this, &Endings::Received));
     const struct sigaction noting = ActionOf(NoteSignal);
     for (const int signal : kEndingSignals) {
         // One ignored when the program starts stays so: nohup ignores

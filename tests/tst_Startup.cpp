@@ -47,6 +47,7 @@ class TestStartup : public QObject {
 
 private Q_SLOTS:
     void exceptionInHandlerIsShownAndLoopGoesOn();
+    void errorInAButtonsHandlerIsShownAndTheWatchGoesOn();
     void normalCloseReturnsZero();
     void missingCounterReturnsOne();
     void errorInCreationIsShownAndStartupGoesOn();
@@ -56,6 +57,10 @@ private Q_SLOTS:
 
 void TestStartup::exceptionInHandlerIsShownAndLoopGoesOn()
 {
+#if defined(__arm__) && !defined(__aarch64__)
+    QSKIP("On 32-bit ARM an exception cannot unwind through Qt's frames, which carry no unwind tables "
+          "there: the windows' handlers show their own (errorInAButtonsHandlerIsShownAndTheWatchGoesOn)");
+#endif
     Faulty faulty;
     QString text;
     QString title;
@@ -74,6 +79,36 @@ void TestStartup::exceptionInHandlerIsShownAndLoopGoesOn()
     QCOMPARE(QCoreApplication::exec(), 7);
     QCOMPARE(text, QStringLiteral("Datei nicht gefunden."));
     QCOMPARE(title, QStringLiteral("Zeitquell 1:100"));
+}
+
+void TestStartup::errorInAButtonsHandlerIsShownAndTheWatchGoesOn()
+{
+    // Thrown in a window's own handler: shown from there, on every
+    // architecture, and the next press works.
+    FakeCounter counter;
+    QString text;
+    bool stoppableAfterFailure = true;
+    bool stoppableAfterStart = false;
+    QTimer::singleShot(0, qApp, [&]() {
+        auto* main = FindTopLevel<TMainForm>();
+        QVERIFY(main);
+        WhenModal<QMessageBox>([&text](QMessageBox* box) {
+            text = box->text();
+            box->accept();
+        });
+        counter.counterThrows = true;
+        mouse::Click(Control<TOutButton>(*main, "Start"));
+        stoppableAfterFailure = Control<TOutButton>(*main, "Stop")->isEnabled();
+        counter.counterThrows = false;
+        mouse::Click(Control<TOutButton>(*main, "Start"));
+        stoppableAfterStart = Control<TOutButton>(*main, "Stop")->isEnabled();
+        main->close();
+    });
+    LoopGuard guard;
+    QCOMPARE(RunZeitquell(counter, counter), 0);
+    QCOMPARE(text, QStringLiteral("Zähler gestört."));
+    QVERIFY(!stoppableAfterFailure);
+    QVERIFY(stoppableAfterStart);
 }
 
 void TestStartup::normalCloseReturnsZero()

@@ -20,3 +20,21 @@ Result ShowingErrors(Work&& work, Result onError)
         return onError;
     }
 }
+
+// A window's handler for connect() that shows its own errors, in its own
+// frame. ZeitquellApplication::notify shows those that reach it through
+// Qt's frames, but on 32-bit ARM Qt's libraries carry no unwind tables for
+// them, and an error that meets them there ends the program: so every
+// handler a signal runs keeps its errors to itself.
+template <typename Object, typename... Args>
+auto Guarded(Object* object, void (Object::*handler)(Args...))
+{
+    return [object, handler](Args... args) {
+        ShowingErrors(
+            [&]() {
+                (object->*handler)(args...);
+                return true;
+            },
+            false);
+    };
+}

@@ -1,5 +1,7 @@
 #include "ProgramWindows.h"
 
+#include "ExceptionDisplay.h"
+
 #include <QCloseEvent>
 
 ProgramWindows::ProgramWindows(
@@ -9,12 +11,14 @@ ProgramWindows::ProgramWindows(
     , counter_(counter)
 {
     // Direct: each line is in the store before the next one is written.
-    QObject::connect(&main, &TMainForm::ProtocolEntryWritten, &protocol, &TProtForm::AppendEntry, Qt::DirectConnection);
-    QObject::connect(&main, &TMainForm::ProtocolRequested, &protocol, &TProtForm::ShowOrRaise);
-    QObject::connect(&main, &TMainForm::InfoRequested, &main, [this]() { Info().exec(); });
+    QObject::connect(&main, &TMainForm::ProtocolEntryWritten, &protocol, Guarded(&protocol, &TProtForm::AppendEntry),
+        Qt::DirectConnection);
+    QObject::connect(&main, &TMainForm::ProtocolRequested, &protocol, Guarded(&protocol, &TProtForm::ShowOrRaise));
+    QObject::connect(&main, &TMainForm::InfoRequested, &main, Guarded(this, &ProgramWindows::ShowInfo));
     // No quit loses a save: not one on its way, nor a dialog with a name typed.
-    QObject::connect(&main, &TMainForm::Closing, &protocol, &TProtForm::HoldClose, Qt::DirectConnection);
-    QObject::connect(&protocol, &TProtForm::HeldCloseMayGoOn, &main, &TMainForm::CloseAfterHeldSave);
+    QObject::connect(
+        &main, &TMainForm::Closing, &protocol, Guarded(&protocol, &TProtForm::HoldClose), Qt::DirectConnection);
+    QObject::connect(&protocol, &TProtForm::HeldCloseMayGoOn, &main, Guarded(&main, &TMainForm::CloseAfterHeldSave));
     // The same picture, decoded once.
     protocol.setWindowIcon(main.windowIcon());
 }
@@ -23,6 +27,11 @@ void ProgramWindows::ShowMain()
 {
     main.show();
     Info();
+}
+
+void ProgramWindows::ShowInfo()
+{
+    Info().exec();
 }
 
 TInfoBox& ProgramWindows::Info()

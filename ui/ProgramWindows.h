@@ -36,6 +36,9 @@ public:
     TProtForm protocol;
 
 private:
+    // "Info...": the box, shown modally.
+    void ShowInfo();
+
     zeitquell::CounterSource& counter_;
     std::unique_ptr<TInfoBox> info_;
 };

@@ -29,6 +29,8 @@ public:
     bool QueryCounter(std::int64_t& ticks) override
     {
         ++counterReads;
+        if (counterThrows)
+            throw std::runtime_error("Zähler gestört");
         ticks = now;
         return true;
     }
@@ -61,5 +63,6 @@ public:
     bool frequencyAvailable = true;
     // A counter that fails with an error of its own instead of saying no.
     bool frequencyThrows = false;
+    bool counterThrows = false;
     int counterReads = 0;
 };

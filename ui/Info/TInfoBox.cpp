@@ -6,6 +6,7 @@
 #include "controls/TOutButton/TOutButton.h"
 #include "core/CounterSource.h"
 #include "resources/Pictures.h"
+#include "ui/ExceptionDisplay.h"
 #include "ui/FormSupport.h"
 
 #include <QKeyEvent>
@@ -72,12 +73,12 @@ TInfoBox::TInfoBox(zeitquell::CounterSource& counter, QWidget* parent)
 
     okButton_ = Designed(NavyButton(QStringLiteral("OK"), zeitquell::look::SansFont(11, true), this), "OutButton1");
     okButton_->setGeometry(97, 237, 156, 26);
-    connect(okButton_, &TOutButton::Click, this, &TInfoBox::OkClick);
+    connect(okButton_, &TOutButton::Click, this, Guarded(this, &TInfoBox::OkClick));
 
     // Runs from creation to exit, shown or not.
     positionTimer_ = Designed(new QTimer(this), "Timer1");
     positionTimer_->setInterval(5000);
-    connect(positionTimer_, &QTimer::timeout, this, &TInfoBox::FormShow);
+    connect(positionTimer_, &QTimer::timeout, this, Guarded(this, &TInfoBox::FormShow));
     positionTimer_->start();
 
     CentreOnScreen(*this);

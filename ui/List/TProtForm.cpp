@@ -13,6 +13,7 @@
 #include "controls/TOutButton/TOutButton.h"
 #include "controls/UniformList/UniformListView.h"
 #include "core/ProtocolFile.h"
+#include "ui/ExceptionDisplay.h"
 #include "ui/FormSupport.h"
 #include "ui/WindowFrame.h"
 
@@ -58,12 +59,12 @@ TProtForm::TProtForm(QWidget* parent, ProtocolSaving::Saver saver)
     layout_->addWidget(deleteButton_);
     layout_->addWidget(closeButton_);
 
-    connect(saveButton_, &TOutButton::Click, this, &TProtForm::SaveClick);
-    connect(deleteButton_, &TOutButton::Click, this, &TProtForm::DeleteClick);
-    connect(closeButton_, &TOutButton::Click, this, &TProtForm::ExitClick);
+    connect(saveButton_, &TOutButton::Click, this, Guarded(this, &TProtForm::SaveClick));
+    connect(deleteButton_, &TOutButton::Click, this, Guarded(this, &TProtForm::DeleteClick));
+    connect(closeButton_, &TOutButton::Click, this, Guarded(this, &TProtForm::ExitClick));
     for (TOutButton* button : { saveButton_, deleteButton_, closeButton_ })
-        connect(button, &TOutButton::MouseUp, this, &TProtForm::ProtocolMouseUp);
-    connect(saving_, &ProtocolSaving::Finished, this, &TProtForm::SaveFinished);
+        connect(button, &TOutButton::MouseUp, this, Guarded(this, &TProtForm::ProtocolMouseUp));
+    connect(saving_, &ProtocolSaving::Finished, this, Guarded(this, &TProtForm::SaveFinished));
 }
 
 void TProtForm::MakeProtocolView()
@@ -77,8 +78,8 @@ void TProtForm::MakeProtocolView()
     copy->setObjectName(QStringLiteral("Copy"));
     copy->setShortcut(QKeySequence::Copy);
     copy->setShortcutContext(Qt::WidgetShortcut);
-    connect(copy, &QAction::triggered, this, &TProtForm::CopyClick);
-    connect(list_, &UniformListView::CopyRequested, this, &TProtForm::CopyClick);
+    connect(copy, &QAction::triggered, this, Guarded(this, &TProtForm::CopyClick));
+    connect(list_, &UniformListView::CopyRequested, this, Guarded(this, &TProtForm::CopyClick));
     list_->addAction(copy);
     list_->setContextMenuPolicy(Qt::ActionsContextMenu);
     // Greyed out, as in any list, while no line is picked.
@@ -139,7 +140,7 @@ QFileDialog* TProtForm::SaveDialog()
     fileTypes_ = std::make_unique<FileTypeIcons>();
     saveDialog_->setIconProvider(fileTypes_.get());
     saveDialog_->setProxyModel(new SaveDialogFileList(saveDialog_));
-    connect(saveDialog_, &QDialog::accepted, this, &TProtForm::SaveChosen);
+    connect(saveDialog_, &QDialog::accepted, this, Guarded(this, &TProtForm::SaveChosen));
     return saveDialog_;
 }
 

@@ -11,6 +11,7 @@
 #include "controls/TOutButton/TOutButton.h"
 #include "controls/TPanel/TPanel.h"
 #include "resources/Pictures.h"
+#include "ui/ExceptionDisplay.h"
 #include "ui/FormSupport.h"
 #include "ui/ProgramIcon.h"
 
@@ -132,18 +133,18 @@ void TMainForm::MakeTimersAndMenu()
 
 void TMainForm::ConnectHandlers()
 {
-    connect(startButton_, &TOutButton::Click, this, &TMainForm::StartClick);
-    connect(stopButton_, &TOutButton::Click, this, &TMainForm::StopClick);
-    connect(resetButton_, &TOutButton::Click, this, &TMainForm::ResetClick);
-    connect(splitButton_, &TOutButton::Click, this, &TMainForm::SplitClick);
-    connect(autoStartButton_, &TOutButton::Click, this, &TMainForm::AutoStartClick);
+    connect(startButton_, &TOutButton::Click, this, Guarded(this, &TMainForm::StartClick));
+    connect(stopButton_, &TOutButton::Click, this, Guarded(this, &TMainForm::StopClick));
+    connect(resetButton_, &TOutButton::Click, this, Guarded(this, &TMainForm::ResetClick));
+    connect(splitButton_, &TOutButton::Click, this, Guarded(this, &TMainForm::SplitClick));
+    connect(autoStartButton_, &TOutButton::Click, this, Guarded(this, &TMainForm::AutoStartClick));
     for (TOutButton* button : { startButton_, stopButton_, resetButton_, splitButton_, autoStartButton_ })
-        connect(button, &TOutButton::MouseUp, this, &TMainForm::ButtonReleased);
-    connect(refreshTimer_, &QTimer::timeout, this, &TMainForm::RefreshDisplay);
-    connect(countdownTimer_, &QTimer::timeout, this, &TMainForm::CountdownSecond);
-    connect(protocolAction_, &QAction::triggered, this, &TMainForm::ShowProtocol);
-    connect(infoAction_, &QAction::triggered, this, &TMainForm::ShowInfo);
-    connect(quitAction_, &QAction::triggered, this, &TMainForm::Quit);
+        connect(button, &TOutButton::MouseUp, this, Guarded(this, &TMainForm::ButtonReleased));
+    connect(refreshTimer_, &QTimer::timeout, this, Guarded(this, &TMainForm::RefreshDisplay));
+    connect(countdownTimer_, &QTimer::timeout, this, Guarded(this, &TMainForm::CountdownSecond));
+    connect(protocolAction_, &QAction::triggered, this, Guarded(this, &TMainForm::ShowProtocol));
+    connect(infoAction_, &QAction::triggered, this, Guarded(this, &TMainForm::ShowInfo));
+    connect(quitAction_, &QAction::triggered, this, Guarded(this, &TMainForm::Quit));
 }
 
 TMainForm::~TMainForm() = default;
