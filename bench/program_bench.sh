@@ -35,6 +35,14 @@ done
 work=$(mktemp -d)
 source tests/support/xsession.sh
 start_x_server "$work"
+# While running, the X server and the program measured each keep a core of
+# their own (where there are two): moved between cores as the scheduler
+# likes, the X server's few hundred microseconds a second moved by a
+# third from one run to the next, more than any difference measured.
+cores=$(nproc)
+x_core=$((cores > 1 ? cores - 1 : 0))
+app_core=$((cores > 2 ? cores - 2 : 0))
+taskset -a -p -c "$x_core" "$xvfb_pid" >/dev/null
 
 cpu_ns() {  # PID: CPU time of all its threads, in ns
     local total=0 task used _
@@ -78,6 +86,7 @@ measure() {  # PREFIX TITLE PROGRAM
     add "${prefix}_cpu_ready" "$(percent_of_core $((c1 - c0)))"
     add "${prefix}_wake_ready" "$(awk -v v=$((v1 - v0)) -v s="$seconds" 'BEGIN {printf "%.2f", v / s}')"
 
+    taskset -a -p -c "$app_core" "$app_pid" >/dev/null
     click "$window" "${start[@]}"
     xdotool mousemove --window "$window" 10 350  # off the buttons
     sleep 1
@@ -128,9 +137,16 @@ for launch in $(seq "$launches"); do
         without_bus=1 launch_only floor_alone 'Zeitquell Floor' "$floor"
     fi
 done
+# Which goes first turns each run, so that neither always meets the X
+# server as the other left it.
 for run in $(seq "$runs"); do
-    measure program 'Zeitquell 1:100' "$program"
-    measure floor 'Zeitquell Floor' "$floor"
+    if [ $((run % 2)) -eq 1 ]; then
+        measure program 'Zeitquell 1:100' "$program"
+        measure floor 'Zeitquell Floor' "$floor"
+    else
+        measure floor 'Zeitquell Floor' "$floor"
+        measure program 'Zeitquell 1:100' "$program"
+    fi
 done
 
 fresh=$("$build/bench/bench_freshness" "$seconds" 2>/dev/null)
