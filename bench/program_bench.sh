@@ -35,10 +35,11 @@ done
 work=$(mktemp -d)
 source tests/support/xsession.sh
 start_x_server "$work"
-# While running, the X server and the program measured each keep a core of
-# their own (where there are two): moved between cores as the scheduler
-# likes, the X server's few hundred microseconds a second moved by a
-# third from one run to the next, more than any difference measured.
+# The X server keeps a core of its own throughout, and the program measured
+# another while Running (where there are cores enough): moved between cores
+# as the scheduler likes, the X server's few hundred microseconds a second
+# moved by a third from one run to the next, more than any difference
+# measured.
 cores=$(nproc)
 x_core=$((cores > 1 ? cores - 1 : 0))
 app_core=$((cores > 2 ? cores - 2 : 0))

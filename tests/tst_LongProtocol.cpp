@@ -62,7 +62,6 @@ struct RowWork {
     int painted = 0;
     int lookedUp = 0;
     int read = 0;
-    int Total() const { return measured + painted + lookedUp + read; }
 };
 
 class CountingDelegate final : public QStyledItemDelegate {
