@@ -4,10 +4,14 @@
 // entries are appended, what each costs in memory, what the copy a save
 // takes costs and how fast each type of file is saved; and copying every
 // line to the clipboard, at a million and ten million: how long the event
-// loop stands still, and what the clipboard's text holds.
-// Run: build/test/bench/bench_protocol (docs/performance.md has its figures)
+// loop stands still, and what the clipboard's text holds; under an X
+// server, the same copy pasted by another program.
+// Run: build/test/bench/bench_protocol (docs/performance.md has its figures);
+// the paste: xvfb-run -a env QT_QPA_PLATFORM=xcb build/test/bench/bench_protocol
+//   --benchmark_filter=CopyAndPaste
 #include "controls/TOutButton/TOutButton.h"
 #include "core/ProtocolFile.h"
+#include "ui/List/ProtocolCopying.h"
 #include "ui/List/ProtocolModel.h"
 #include "ui/List/TProtForm.h"
 
@@ -19,6 +23,7 @@
 #include <QFileInfo>
 #include <QListView>
 #include <QMimeData>
+#include <QStandardPaths>
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -27,8 +32,12 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <fstream>
 #include <memory>
+#include <string>
+#include <thread>
+#include <vector>
 
 namespace {
 
@@ -266,6 +275,87 @@ void CopyAllLines(benchmark::State& state)
     state.counters["paste_ms"] = pasteMs;
 }
 BENCHMARK(CopyAllLines)->Arg(1'000'000)->Arg(10'000'000)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+
+long LineEnds(const std::string& path)
+{
+    std::ifstream file(path, std::ios::binary);
+    std::vector<char> piece(1 << 20);
+    long ends = 0;
+    while (file.read(piece.data(), std::streamsize(piece.size())) || file.gcount() > 0)
+        ends += std::count(piece.data(), piece.data() + file.gcount(), '\n');
+    return ends;
+}
+
+// The same copy of every line, then a paste of it by another program
+// (xclip, as a user's editor or terminal takes it), under an X server: the
+// event loop's worst gap from Ctrl+A to the paste's end, and whether the
+// paste got every byte.
+void CopyAndPasteAllLines(benchmark::State& state)
+{
+    if (QGuiApplication::platformName() != QLatin1String("xcb")
+        || QStandardPaths::findExecutable(QStringLiteral("xclip")).isEmpty()) {
+        state.SkipWithError("needs an X server (QT_QPA_PLATFORM=xcb) and xclip");
+        return;
+    }
+    TProtForm form;
+    Fill(form, state.range(0));
+    ShowAndPaint(form);
+    auto* list = form.findChild<QAbstractItemView*>(QStringLiteral("Protocol"));
+    auto* copy = list->findChild<QAction*>(QStringLiteral("Copy"));
+    QTemporaryDir dir;
+    const std::string pasted = dir.filePath(QStringLiteral("pasted")).toStdString();
+    double worstBeyondTick = 0;
+    for (auto _ : state) {
+        RunEventLoopDry();
+        QElapsedTimer clock;
+        clock.start();
+        qint64 lastTick = 0;
+        double worst = 0;
+        QTimer tick;
+        tick.setTimerType(Qt::PreciseTimer);
+        tick.setInterval(10);
+        QEventLoop done;
+        QObject::connect(&tick, &QTimer::timeout, &done, [&]() {
+            const qint64 now = clock.nsecsElapsed();
+            worst = std::max(worst, double(now - lastTick) / 1e6 - 10.0);
+            lastTick = now;
+        });
+        tick.start();
+        lastTick = clock.nsecsElapsed();
+        list->selectAll();
+        copy->trigger();
+        // The paste is started from a thread of its own: a fork of this
+        // large process on the event loop would be a gap of the benchmark's.
+        std::thread paster;
+        int pasteStatus = -1;
+        auto* copying = form.findChild<ProtocolCopying*>();  // made by the first copy
+        const auto copied = QObject::connect(copying, &ProtocolCopying::Finished, &done, [&]() {
+            state.counters["to_clipboard_ms"] = double(clock.nsecsElapsed()) / 1e6;
+            state.counters["worst_before_paste_ms"] = worst;
+            paster = std::thread([&]() {
+                const std::string command = "xclip -o -selection clipboard -target UTF8_STRING >" + pasted;
+                pasteStatus = std::system(command.c_str());
+                QMetaObject::invokeMethod(&done, &QEventLoop::quit, Qt::QueuedConnection);
+            });
+        });
+        done.exec();
+        QObject::disconnect(copied);
+        paster.join();
+        state.counters["to_pasted_ms"] = double(clock.nsecsElapsed()) / 1e6;
+        worstBeyondTick = std::max(worstBeyondTick, worst);
+        const QFileInfo text(QString::fromStdString(pasted));
+        state.counters["pasted_MB"] = double(text.size()) / 1e6;
+        if (pasteStatus != 0 || LineEnds(pasted) + 1 != form.Model().rowCount())
+            state.SkipWithError("the paste did not get every line");
+    }
+    state.counters["worst_beyond_tick_ms"] = worstBeyondTick;
+}
+BENCHMARK(CopyAndPasteAllLines)
+    ->Arg(1'000'000)
+    ->Arg(10'000'000)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3)
+    ->UseRealTime();
 
 // Entries coming in while the window is hidden, as while the stopwatch runs.
 void AppendMillionEntries(benchmark::State& state)

@@ -29,14 +29,15 @@ RUN_PACKAGES=(g++ cmake ninja-build pkg-config qt6-base-dev libxcb1-dev qt6-tran
 # libfaketime, which steps an X server's clock; dpkg-dev, whose build
 # flags the test build takes; iproute2, which brings up the loopback of
 # the suites' network namespace; and groff and man-db's lexgrog, which read
-# the manual pages.
+# the manual pages; and xclip, which pastes the copied protocol as
+# another program does in the protocol benchmark.
 TEST_PACKAGES=("${RUN_PACKAGES[@]}" clang-format xvfb xauth xdotool imagemagick libbenchmark-dev
                desktop-file-utils appstream file libxcb-damage0-dev libxcb-xinput-dev stress-ng
                dbus-daemon dbus-bin at-spi2-core python3-pyatspi orca speech-dispatcher espeak-ng libglib2.0-bin openbox locales
                weston sway grim libwayland-dev libwayland-bin qt6-wayland btrfs-progs dosfstools strace
                mutter pipewire kwin-x11 kwin-wayland kwin-style-breeze plasma-wayland-protocols x11-utils
                libreoffice-calc-nogui qt6ct adwaita-qt6 qt6-gtk-platformtheme plasma-integration libfaketime
-               dpkg-dev iproute2 groff-base man-db libxcb-xtest0-dev)
+               dpkg-dev iproute2 groff-base man-db libxcb-xtest0-dev xclip)
 
 ensure_packages() {
     local missing=()

@@ -224,6 +224,17 @@ void TestLongProtocol::theListWorksOnlyTheRowsItShows()
         if (QTest::currentTestFailed())
             return;
     }
+
+    // Ctrl+A, then Ctrl+C: every row picked and copied.
+    work = RowWork();
+    QTest::keyClick(list, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClick(list, Qt::Key_C, Qt::ControlModifier);
+    QCoreApplication::processEvents();
+    checkBounded(work, "every row picked and copied");
+    const QItemSelection picked = list->selectionModel()->selection();
+    QCOMPARE(picked.size(), 1);
+    QCOMPARE(picked.first().top(), 0);
+    QCOMPARE(picked.first().bottom(), list->model()->rowCount() - 1);
 }
 
 QTEST_MAIN(TestLongProtocol)

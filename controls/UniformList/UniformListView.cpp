@@ -343,6 +343,22 @@ void UniformListView::selectionChanged(const QItemSelection& selected, const QIt
     QAbstractItemView::selectionChanged(selected, deselected);
 }
 
+void UniformListView::selectAll()
+{
+    if (!selectionModel() || !model() || Rows() == 0)
+        return;
+    if (selectionMode() != MultiSelection && selectionMode() != ExtendedSelection)
+        return;
+    const QItemSelection every(model()->index(0, 0, rootIndex()),
+        model()->index(Rows() - 1, model()->columnCount(rootIndex()) - 1, rootIndex()));
+    QItemSelectionModel::SelectionFlags command = QItemSelectionModel::ClearAndSelect;
+    if (selectionBehavior() == SelectRows)
+        command |= QItemSelectionModel::Rows;
+    else if (selectionBehavior() == SelectColumns)
+        command |= QItemSelectionModel::Columns;
+    selectionModel()->select(every, command);
+}
+
 std::vector<std::pair<int, int>> UniformListView::SelectedRuns() const
 {
     std::vector<std::pair<int, int>> runs;

@@ -44,6 +44,9 @@ public:
     QModelIndex indexAt(const QPoint& point) const override;
     void doItemsLayout() override;
     void reset() override;
+    // Every row, as one range: QListView's looks at each row to learn
+    // whether it is hidden (a tenth of a second at ten million).
+    void selectAll() override;
 
     // The selected rows as runs of rows, first and last, top to bottom,
     // none overlapping: cheap however many rows are picked (Ctrl+A).
