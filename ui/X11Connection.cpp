@@ -2,6 +2,7 @@
 
 #include <QGuiApplication>
 
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <map>
@@ -66,4 +67,60 @@ std::uint32_t X11Atom(const char* name)
     X11InternAtoms({ name });
     const auto found = known.find(name);
     return found != known.end() ? found->second : xcb_atom_t(XCB_ATOM_NONE);
+}
+
+OwnX11Connection::~OwnX11Connection()
+{
+    if (connection)
+        xcb_disconnect(connection);
+}
+
+namespace {
+
+bool SameServer(xcb_connection_t* qts, const OwnX11Connection& own)
+{
+    const auto mark = static_cast<std::uint32_t>(
+        std::chrono::steady_clock::now().time_since_epoch().count() ^ reinterpret_cast<std::uintptr_t>(&own));
+    xcb_change_property(
+        own.connection, XCB_PROP_MODE_REPLACE, own.window, own.property, XCB_ATOM_INTEGER, 32, 1, &mark);
+    // Through to the server before Qt's connection asks: a round trip on ours.
+    std::free(xcb_get_input_focus_reply(own.connection, xcb_get_input_focus(own.connection), nullptr));
+    const std::unique_ptr<xcb_get_property_reply_t, decltype(&std::free)> seen(
+        xcb_get_property_reply(
+            qts, xcb_get_property(qts, 0, own.window, own.property, XCB_ATOM_INTEGER, 0, 1), nullptr),
+        &std::free);
+    return seen && seen->format == 32 && xcb_get_property_value_length(seen.get()) == 4
+        && *static_cast<const std::uint32_t*>(xcb_get_property_value(seen.get())) == mark;
+}
+
+}  // namespace
+
+std::unique_ptr<OwnX11Connection> OpenOwnX11Connection(xcb_connection_t* qts, const char* propertyName)
+{
+    if (!qts)
+        return nullptr;
+    auto own = std::make_unique<OwnX11Connection>();
+    int screenNumber = 0;
+    own->connection = xcb_connect(nullptr, &screenNumber);
+    if (xcb_connection_has_error(own->connection))
+        return nullptr;
+    xcb_screen_iterator_t screen = xcb_setup_roots_iterator(xcb_get_setup(own->connection));
+    for (; screen.rem > 0 && screenNumber > 0; --screenNumber)
+        xcb_screen_next(&screen);
+    if (screen.rem == 0)
+        return nullptr;
+    const xcb_intern_atom_cookie_t named
+        = xcb_intern_atom(own->connection, 0, static_cast<std::uint16_t>(std::strlen(propertyName)), propertyName);
+    own->window = xcb_generate_id(own->connection);
+    const std::uint32_t events = XCB_EVENT_MASK_PROPERTY_CHANGE;
+    xcb_create_window(own->connection, XCB_COPY_FROM_PARENT, own->window, screen.data->root, -1, -1, 1, 1, 0,
+        XCB_WINDOW_CLASS_INPUT_ONLY, XCB_COPY_FROM_PARENT, XCB_CW_EVENT_MASK, &events);
+    const std::unique_ptr<xcb_intern_atom_reply_t, decltype(&std::free)> atom(
+        xcb_intern_atom_reply(own->connection, named, nullptr), &std::free);
+    if (!atom)
+        return nullptr;
+    own->property = atom->atom;
+    if (!SameServer(qts, *own))
+        return nullptr;
+    return own;
 }

@@ -7,7 +7,6 @@
 #include <QGuiApplication>
 #include <QWidget>
 
-#include <chrono>
 #include <cstdlib>
 
 #include <poll.h>
@@ -25,23 +24,6 @@ const char kPropertyName[] = "_ZEITQUELL_SERVER_TIME";
 constexpr std::int64_t kAnswerWait = 50 * kMillisecond;
 
 }  // namespace
-
-// A connection of the program's own to the server, with a window that
-// nobody sees, whose property changes come back stamped.
-struct DisplayServerClock::OwnConnection {
-    OwnConnection(const OwnConnection&) = delete;
-    OwnConnection& operator=(const OwnConnection&) = delete;
-    OwnConnection() = default;
-    ~OwnConnection()
-    {
-        if (connection)
-            xcb_disconnect(connection);
-    }
-
-    xcb_connection_t* connection = nullptr;
-    xcb_window_t window = XCB_WINDOW_NONE;
-    xcb_atom_t atom = XCB_ATOM_NONE;
-};
 
 DisplayServerClock::DisplayServerClock(QWidget& window, zeitquell::EventClock& eventClock)
     : QObject(&window)
@@ -98,54 +80,12 @@ bool DisplayServerClock::SendProbe()
     return true;
 }
 
-// $DISPLAY may name another server than the one Qt was told to use: a mark
-// set through the program's own connection must be seen through Qt's.
-bool DisplayServerClock::SameServerAsQts(const OwnConnection& own)
-{
-    xcb_connection_t* qts = X11Connection();
-    const auto mark = static_cast<std::uint32_t>(
-        std::chrono::steady_clock::now().time_since_epoch().count() ^ reinterpret_cast<std::uintptr_t>(&own));
-    xcb_change_property(own.connection, XCB_PROP_MODE_REPLACE, own.window, own.atom, XCB_ATOM_INTEGER, 32, 1, &mark);
-    // Through to the server before Qt's connection asks: a round trip on ours.
-    std::free(xcb_get_input_focus_reply(own.connection, xcb_get_input_focus(own.connection), nullptr));
-    xcb_get_property_reply_t* seen
-        = xcb_get_property_reply(qts, xcb_get_property(qts, 0, own.window, own.atom, XCB_ATOM_INTEGER, 0, 1), nullptr);
-    const bool same = seen && seen->format == 32 && xcb_get_property_value_length(seen) == 4
-        && *static_cast<const std::uint32_t*>(xcb_get_property_value(seen)) == mark;
-    std::free(seen);
-    return same;
-}
-
 bool DisplayServerClock::OpenOwnConnection()
 {
     if (own_ && !xcb_connection_has_error(own_->connection))
         return true;
-    // The same display as Qt's, by $DISPLAY as Qt takes it.
-    auto own = std::make_unique<OwnConnection>();
-    int screenNumber = 0;
-    own->connection = xcb_connect(nullptr, &screenNumber);
-    if (xcb_connection_has_error(own->connection))
-        return false;
-    xcb_screen_iterator_t screen = xcb_setup_roots_iterator(xcb_get_setup(own->connection));
-    for (; screen.rem > 0 && screenNumber > 0; --screenNumber)
-        xcb_screen_next(&screen);
-    if (screen.rem == 0)
-        return false;
-    const xcb_intern_atom_cookie_t named
-        = xcb_intern_atom(own->connection, 0, std::uint16_t(sizeof kPropertyName - 1), kPropertyName);
-    own->window = xcb_generate_id(own->connection);
-    const std::uint32_t events = XCB_EVENT_MASK_PROPERTY_CHANGE;
-    xcb_create_window(own->connection, XCB_COPY_FROM_PARENT, own->window, screen.data->root, -1, -1, 1, 1, 0,
-        XCB_WINDOW_CLASS_INPUT_ONLY, XCB_COPY_FROM_PARENT, XCB_CW_EVENT_MASK, &events);
-    xcb_intern_atom_reply_t* atom = xcb_intern_atom_reply(own->connection, named, nullptr);
-    if (!atom)
-        return false;
-    own->atom = atom->atom;
-    std::free(atom);
-    if (!SameServerAsQts(*own))
-        return false;
-    own_ = std::move(own);
-    return true;
+    own_ = OpenOwnX11Connection(X11Connection(), kPropertyName);
+    return own_ != nullptr;
 }
 
 std::optional<DisplayServerClock::Answer> DisplayServerClock::AskNow()
@@ -163,7 +103,8 @@ std::optional<DisplayServerClock::Answer> DisplayServerClock::AskNow()
     if (!eventClock_.QueryNanoseconds(answer.askedAt))
         return std::nullopt;
     const std::uint32_t value = 0;
-    xcb_change_property(connection, XCB_PROP_MODE_REPLACE, own_->window, own_->atom, XCB_ATOM_INTEGER, 32, 1, &value);
+    xcb_change_property(
+        connection, XCB_PROP_MODE_REPLACE, own_->window, own_->property, XCB_ATOM_INTEGER, 32, 1, &value);
     xcb_flush(connection);
     for (;;) {
         while (xcb_generic_event_t* event = xcb_poll_for_event(connection)) {

@@ -9,6 +9,7 @@
 #include <optional>
 
 class QWidget;
+struct OwnX11Connection;
 
 namespace zeitquell {
 class EventClock;
@@ -64,13 +65,10 @@ Q_SIGNALS:
 
 private:
     bool SendProbe();
-    // The connection AskNow asks through, made if there is none: to the
-    // server Qt's connection reaches, checked so.
+    // The connection AskNow asks through, made if there is none.
     bool OpenOwnConnection();
 
-    struct OwnConnection;
-    static bool SameServerAsQts(const OwnConnection& own);
-    std::unique_ptr<OwnConnection> own_;
+    std::unique_ptr<OwnX11Connection> own_;
 
     QWidget& window_;
     zeitquell::EventClock& eventClock_;
