@@ -1,5 +1,8 @@
 #include "ProtocolCopying.h"
 
+#include "X11ClipboardOwner.h"
+#include "ui/X11Connection.h"
+
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QMimeData>
@@ -68,10 +71,38 @@ void ProtocolCopying::Deliver(const std::shared_ptr<Job>& job, const QByteArray&
     if (job != current_ || job->cancelled)
         return;
     current_.reset();
+    if (!x11Tried_) {
+        x11Tried_ = true;
+        if (xcb_connection_t* qts = X11Connection()) {
+            x11_ = new X11ClipboardOwner(qts, this);
+            connect(x11_, &X11ClipboardOwner::Offered, this, &ProtocolCopying::Offered);
+        }
+    }
+    if (x11_) {
+        // Finished once the program's own owner has taken the clipboard.
+        offered_ = text;
+        offer_ = x11_->Offer(text);
+        return;
+    }
+    ToQtClipboard(text);
+    Q_EMIT Finished();
+}
+
+void ProtocolCopying::Offered(std::uint64_t offer, bool held)
+{
+    if (offer != offer_)
+        return;
+    if (!held)
+        ToQtClipboard(offered_);
+    offered_ = QByteArray();
+    Q_EMIT Finished();
+}
+
+void ProtocolCopying::ToQtClipboard(const QByteArray& text)
+{
     auto* data = new QMimeData;
     // One array, shared by both forms.
     data->setData(QStringLiteral("text/plain"), text);
     data->setData(QStringLiteral("text/plain;charset=utf-8"), text);
     QGuiApplication::clipboard()->setMimeData(data);
-    Q_EMIT Finished();
 }

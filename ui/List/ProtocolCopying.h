@@ -4,9 +4,11 @@
 #include "core/ClipboardText.h"
 #include "core/ProtocolEntries.h"
 
+#include <QByteArray>
 #include <QObject>
 
 #include <atomic>
+#include <cstdint>
 #include <memory>
 #include <vector>
 
@@ -16,6 +18,11 @@
 // are copied. The clipboard then holds the text's bytes as they are, once:
 // a paste takes them without a conversion (text/plain and its UTF-8 form,
 // the ones programs ask for; plain ASCII, so both are the same bytes).
+// Under X11 the program holds the clipboard itself (X11ClipboardOwner), so
+// that a paste is served beside the event loop, in pieces; Qt's clipboard
+// holds it elsewhere, and where that owner cannot take it.
+class X11ClipboardOwner;
+
 class ProtocolCopying final : public QObject {
     Q_OBJECT
 
@@ -39,8 +46,16 @@ private:
         std::atomic<bool> cancelled { false };
     };
     void Deliver(const std::shared_ptr<Job>& job, const QByteArray& text);
+    void Offered(std::uint64_t offer, bool held);
+    static void ToQtClipboard(const QByteArray& text);
 
     std::shared_ptr<Job> current_;
+    // Made at the first copy under X11, a child, so gone after work_. The
+    // text it was given, until it says whether it holds the clipboard.
+    X11ClipboardOwner* x11_ = nullptr;
+    bool x11Tried_ = false;
+    QByteArray offered_;
+    std::uint64_t offer_ = 0;
     // Last: its threads are waited for before the rest goes.
     BackgroundWork work_;
 };
