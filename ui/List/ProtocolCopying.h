@@ -12,6 +12,8 @@
 #include <memory>
 #include <vector>
 
+class X11ClipboardOwner;
+
 // Lines of the protocol put on the clipboard, their text made on a thread
 // of its own from a copy of the entries (which costs a pointer a block), so
 // that the stopwatch, the list and every window go on however many lines
@@ -21,8 +23,6 @@
 // Under X11 the program holds the clipboard itself (X11ClipboardOwner), so
 // that a paste is served beside the event loop, in pieces; Qt's clipboard
 // holds it elsewhere, and where that owner cannot take it.
-class X11ClipboardOwner;
-
 class ProtocolCopying final : public QObject {
     Q_OBJECT
 
