@@ -34,6 +34,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <string>
 #include <thread>
@@ -221,6 +222,35 @@ BENCHMARK(DeleteGivesMemoryBack)->Apply(AtLengths)->Unit(benchmark::kMillisecond
 // idle tick takes (the stall a user would see), the time until the
 // clipboard holds the text, the memory added while it does, and what
 // taking the text for a paste costs.
+// A 10 ms timer ticking as the display's does, from its start on: the
+// worst gap between its ticks beyond the interval, and the time since.
+class TickGaps {
+public:
+    explicit TickGaps(const std::function<void()>& atTick = {})
+    {
+        clock_.start();
+        tick_.setTimerType(Qt::PreciseTimer);
+        tick_.setInterval(10);
+        QObject::connect(&tick_, &QTimer::timeout, [this, atTick]() {
+            const qint64 now = clock_.nsecsElapsed();
+            worst_ = std::max(worst_, double(now - last_) / 1e6 - 10.0);
+            last_ = now;
+            if (atTick)
+                atTick();
+        });
+        tick_.start();
+        last_ = clock_.nsecsElapsed();
+    }
+    double WorstBeyondTick() const { return worst_; }
+    double ElapsedMs() const { return double(clock_.nsecsElapsed()) / 1e6; }
+
+private:
+    QElapsedTimer clock_;
+    QTimer tick_;
+    qint64 last_ = 0;
+    double worst_ = 0;
+};
+
 void CopyAllLines(benchmark::State& state)
 {
     TProtForm form;
@@ -237,28 +267,16 @@ void CopyAllLines(benchmark::State& state)
         RunEventLoopDry();
         const long before = ResidentBytes();
         list->selectAll();
-        QElapsedTimer clock;
-        clock.start();
-        qint64 lastTick = 0;
-        double worst = 0;
-        QTimer tick;
-        tick.setTimerType(Qt::PreciseTimer);
-        tick.setInterval(10);
         QEventLoop done;
-        QObject::connect(&tick, &QTimer::timeout, &done, [&]() {
-            const qint64 now = clock.nsecsElapsed();
-            worst = std::max(worst, double(now - lastTick) / 1e6 - 10.0);
-            lastTick = now;
+        const TickGaps ticks([&done]() {
             const QMimeData* held = QApplication::clipboard()->mimeData();
             if (held && held->hasFormat(QStringLiteral("text/plain")))
                 done.quit();
         });
-        tick.start();
-        lastTick = clock.nsecsElapsed();
         copy->trigger();
         done.exec();
-        state.counters["to_clipboard_ms"] = double(clock.nsecsElapsed()) / 1e6;
-        worstBeyondTick = std::max(worstBeyondTick, worst);
+        state.counters["to_clipboard_ms"] = ticks.ElapsedMs();
+        worstBeyondTick = std::max(worstBeyondTick, ticks.WorstBeyondTick());
         heldMB = double(ResidentBytes() - before) / 1e6;
         QElapsedTimer paste;
         paste.start();
@@ -307,21 +325,8 @@ void CopyAndPasteAllLines(benchmark::State& state)
     double worstBeyondTick = 0;
     for (auto _ : state) {
         RunEventLoopDry();
-        QElapsedTimer clock;
-        clock.start();
-        qint64 lastTick = 0;
-        double worst = 0;
-        QTimer tick;
-        tick.setTimerType(Qt::PreciseTimer);
-        tick.setInterval(10);
         QEventLoop done;
-        QObject::connect(&tick, &QTimer::timeout, &done, [&]() {
-            const qint64 now = clock.nsecsElapsed();
-            worst = std::max(worst, double(now - lastTick) / 1e6 - 10.0);
-            lastTick = now;
-        });
-        tick.start();
-        lastTick = clock.nsecsElapsed();
+        const TickGaps ticks;
         list->selectAll();
         copy->trigger();
         // The paste is started from a thread of its own: a fork of this
@@ -330,8 +335,8 @@ void CopyAndPasteAllLines(benchmark::State& state)
         int pasteStatus = -1;
         auto* copying = form.findChild<ProtocolCopying*>();  // made by the first copy
         const auto copied = QObject::connect(copying, &ProtocolCopying::Finished, &done, [&]() {
-            state.counters["to_clipboard_ms"] = double(clock.nsecsElapsed()) / 1e6;
-            state.counters["worst_before_paste_ms"] = worst;
+            state.counters["to_clipboard_ms"] = ticks.ElapsedMs();
+            state.counters["worst_before_paste_ms"] = ticks.WorstBeyondTick();
             paster = std::thread([&]() {
                 const std::string command = "xclip -o -selection clipboard -target UTF8_STRING >" + pasted;
                 pasteStatus = std::system(command.c_str());
@@ -341,8 +346,8 @@ void CopyAndPasteAllLines(benchmark::State& state)
         done.exec();
         QObject::disconnect(copied);
         paster.join();
-        state.counters["to_pasted_ms"] = double(clock.nsecsElapsed()) / 1e6;
-        worstBeyondTick = std::max(worstBeyondTick, worst);
+        state.counters["to_pasted_ms"] = ticks.ElapsedMs();
+        worstBeyondTick = std::max(worstBeyondTick, ticks.WorstBeyondTick());
         const QFileInfo text(QString::fromStdString(pasted));
         state.counters["pasted_MB"] = double(text.size()) / 1e6;
         if (pasteStatus != 0 || LineEnds(pasted) + 1 != form.Model().rowCount())

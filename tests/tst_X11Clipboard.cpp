@@ -29,20 +29,16 @@ namespace {
 
 using zeitquell::ProtocolEntry;
 
-// A session's kinds of entry in turn: Start, three splits, Stop, Reset.
+// Start, then splits, a Stop and a Reset (two lines) every hundred entries.
 ProtocolEntry EntryNumber(int n)
 {
-    const auto time = static_cast<std::uint32_t>(n) * 37;
-    switch (n % 6) {
-    case 0:
+    if (n % 100 == 0)
         return ProtocolEntry::Start();
-    case 4:
-        return ProtocolEntry::Stop(time);
-    case 5:
+    if (n % 100 == 98)
+        return ProtocolEntry::Stop(std::uint32_t(n) * 41);
+    if (n % 100 == 99 || n == 5)
         return ProtocolEntry::Reset();
-    default:
-        return ProtocolEntry::Split(time, std::uint64_t(n % 6));
-    }
+    return ProtocolEntry::Split(std::uint32_t(n) * 41, std::uint64_t(n % 100));
 }
 
 QByteArray LinesOf(const TProtForm& form)
@@ -236,7 +232,7 @@ void TestX11Clipboard::pasteGetsEveryLineInEachForm_data()
 {
     QTest::addColumn<int>("entries");
     QTest::addColumn<bool>("inPieces");
-    // Seven lines, and about 600 KB, which goes out in three pieces.
+    // Seven lines, and some 700 KB, which goes out in pieces.
     QTest::addRow("a session") << 6 << false;
     QTest::addRow("thirty thousand entries") << 30'000 << true;
 }
