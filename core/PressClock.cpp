@@ -17,10 +17,13 @@ constexpr std::int64_t kWindow = 60'000 * kNanosecondsPerMillisecond;
 // event clock, the wall clock) that stands up to this much above the bound
 // is taken to be the stamps' clock: its events all came late by that much
 // (the first few events of a program that is slow to start, a sanitizer
-// build on a busy machine). Not below it, nor above an answer's bound, but
-// for the stamps' whole millisecond.
+// build on a busy machine), and further by as long as the program was
+// seen to stall before them (ObserveStall). Not below it, nor above an
+// answer's bound, but for the stamps' whole millisecond.
 constexpr std::int64_t kKnownClockAboveBound = 500 * kNanosecondsPerMillisecond;
 constexpr std::int64_t kKnownClockBelowBound = kNanosecondsPerMillisecond / 2;
+// Events handled this soon after a stall may have waited through it.
+constexpr std::int64_t kAfterStall = 250 * kNanosecondsPerMillisecond;
 // A stamp this little ahead of its placed clock is a press of just now:
 // the offset learnt from events is as good as their quickest arrival.
 constexpr std::int64_t kAheadTaken = 2 * kNanosecondsPerMillisecond;
@@ -95,6 +98,19 @@ void PressClock::Observe(std::uint64_t stamp, std::int64_t arrivedAt)
     if (!window.seen || NearestOnWrap(ahead - window.greatest) > 0)
         window.greatest = ahead;
     window.seen = true;
+    if (stallEnd_ && arrivedAt >= *stallEnd_ && arrivedAt - *stallEnd_ <= kAfterStall)
+        window.stalledFor = std::max(window.stalledFor, *stallEnd_ - *stallStart_);
+}
+
+void PressClock::ObserveStall(std::int64_t from, std::int64_t until)
+{
+    if (until <= from)
+        return;
+    // One stall told twice (its parts, by two signs of it) is one.
+    if (stallEnd_ && until >= *stallEnd_ && until - *stallEnd_ <= kAfterStall)
+        from = std::min(from, *stallStart_);
+    stallStart_ = from;
+    stallEnd_ = until;
 }
 
 void PressClock::ObserveAnswer(std::uint64_t stamp, std::int64_t askedAt, std::int64_t arrivedAt)
@@ -178,14 +194,15 @@ std::optional<std::int64_t> PressClock::Offset() const
     // them) leave the lower one alone.
     if (least && NearestOnWrap(*least - greatest) < -kKnownClockBelowBound)
         least.reset();
+    const std::int64_t stalledFor = std::max(current_.stalledFor, previous_.seen ? previous_.stalledFor : 0);
     // A clock this machine can read, within the bounds and the nearest
     // above the lower one, is the stamps' clock.
     std::optional<std::int64_t> known;
     std::int64_t knownAbove = 0;
     const auto consider = [&](std::int64_t clock) {
         const std::int64_t above = NearestOnWrap(clock - greatest);
-        const bool below
-            = least ? NearestOnWrap(*least - clock) >= -kKnownClockBelowBound : above <= kKnownClockAboveBound;
+        const bool below = least ? NearestOnWrap(*least - clock) >= -kKnownClockBelowBound
+                                 : above <= kKnownClockAboveBound + stalledFor;
         if (above >= -kKnownClockBelowBound && below && (!known || above < knownAbove)) {
             known = NearestOnWrap(clock);
             knownAbove = above;

@@ -72,6 +72,14 @@ public:
     // Where the wall clock stands against the event clock: stamps that the
     // events show to be of it are placed through it exactly.
     void SetWallClockAhead(std::int64_t ahead);
+    // The program took no events from `from` until `until` on the event
+    // clock (it was stopped, or its event loop busy): the events it handles
+    // right after may have waited since `from`, so the bound they set lies
+    // up to that much below the stamps' clock, and a clock this machine can
+    // read is taken up to that much further above it. Under Wayland no
+    // answer bounds the clock from above: without this, the first press of
+    // a program stalled before any prompt event was placed where it was read.
+    void ObserveStall(std::int64_t from, std::int64_t until);
 
     // The stamps' clock minus the event clock, in nanoseconds; none until
     // measured or an event was seen.
@@ -94,6 +102,8 @@ private:
         std::int64_t greatest = 0;
         bool seen = false;
         std::optional<std::int64_t> least;
+        // The longest stall just before an event of it.
+        std::int64_t stalledFor = 0;
     };
     Window& WindowAt(std::int64_t arrivedAt);
 
@@ -104,6 +114,8 @@ private:
     std::optional<std::int64_t> lastPress_;
     std::optional<std::int64_t> lastConfirmation_;  // asked at, on the event clock
     std::optional<std::int64_t> lastUnanswered_;  // on the event clock
+    std::optional<std::int64_t> stallStart_;
+    std::optional<std::int64_t> stallEnd_;
 };
 
 }  // namespace zeitquell

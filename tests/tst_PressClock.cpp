@@ -108,18 +108,32 @@ void TestPressClock::clockLearntFromEvents_data()
     QTest::addColumn<qint64>("offset");
     // How late each event before the press arrived, in microseconds.
     QTest::addColumn<QList<qint64>>("delays");
+    // How long the program took no events just before the first of them
+    // arrived (stopped, or its event loop busy), in microseconds; 0: not seen.
+    QTest::addColumn<qint64>("stall");
     const QList<qint64> quick { 4000, 300, 1200, 800 };
-    QTest::addRow("the event clock") << qint64(0) << quick;
-    QTest::addRow("the event clock, events late on a busy machine") << qint64(0) << QList<qint64> { 9000, 2500, 6000 };
+    QTest::addRow("the event clock") << qint64(0) << quick << qint64(0);
+    QTest::addRow("the event clock, events late on a busy machine")
+        << qint64(0) << QList<qint64> { 9000, 2500, 6000 } << qint64(0);
     // A program slow to start (a sanitizer build on a loaded machine)
     // handles its first events a quarter of a second late.
     QTest::addRow("the event clock, every event a quarter second late")
-        << qint64(0) << QList<qint64> { 280'000, 250'000 };
+        << qint64(0) << QList<qint64> { 280'000, 250'000 } << qint64(0);
+    // A program stopped (or busy) while the pointer moved and pressed: its
+    // first events all came after the stall, by as long as it lasted.
+    for (const qint64 seconds : { 1, 2, 10 }) {
+        const qint64 late = seconds * 1'000'000;
+        QTest::addRow("the event clock, every event late after a stall of %llds", seconds)
+            << qint64(0) << QList<qint64> { late, late - 16'000 } << late + 50'000;
+    }
     const qint64 wallClock = (1'797'500'123'456ll % kWrap) * kMillisecond - 3'600'000 * kMillisecond;
-    QTest::addRow("the wall clock") << wallClock << quick;
-    QTest::addRow("the wall clock, one event alone") << wallClock << QList<qint64> { 700 };
-    QTest::addRow("a clock 3 s behind") << -3000 * kMillisecond << quick;
-    QTest::addRow("a clock across its wrap from ours") << (kWrap - 1000) * kMillisecond << quick;
+    QTest::addRow("the wall clock") << wallClock << quick << qint64(0);
+    QTest::addRow("the wall clock, one event alone") << wallClock << QList<qint64> { 700 } << qint64(0);
+    QTest::addRow("a clock 3 s behind") << -3000 * kMillisecond << quick << qint64(0);
+    // A stall shorter than the distance keeps a clock of its own apart.
+    QTest::addRow("a clock 3 s behind, events after a stall of 1s")
+        << -3000 * kMillisecond << QList<qint64> { 900'000, 884'000 } << qint64(1'000'000);
+    QTest::addRow("a clock across its wrap from ours") << (kWrap - 1000) * kMillisecond << quick << qint64(0);
 }
 
 void TestPressClock::clockLearntFromEvents()
@@ -130,12 +144,15 @@ void TestPressClock::clockLearntFromEvents()
     // never before it happened.
     QFETCH(qint64, offset);
     QFETCH(QList<qint64>, delays);
+    QFETCH(qint64, stall);
     const qint64 hour = 3'600'000 * kMillisecond;
     const auto stampAt = [offset](qint64 eventClock) { return quint64(quint32((eventClock + offset) / kMillisecond)); };
     zeitquell::PressClock presses;
     qint64 at = hour;
     for (const qint64 delay : delays) {
         at += 16 * kMillisecond + 123'456;
+        if (stall > 0 && at == hour + 16 * kMillisecond + 123'456)
+            presses.ObserveStall(at + delay * 1000 - stall * 1000, at + delay * 1000);
         presses.Observe(stampAt(at), at + delay * 1000);
     }
     const qint64 pressedAt = at + 250 * kMillisecond + 654'321;

@@ -32,6 +32,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <csignal>
 #include <functional>
 #include <memory>
 
@@ -122,6 +123,7 @@ private Q_SLOTS:
     void doubleClickTakesTwoSplits();
     void recordsTheMomentTheButtonWentDown_data();
     void recordsTheMomentTheButtonWentDown();
+    void firstPressOfAStoppedProgramKeepsItsStamp();
     void doubleClickOnInfoOkStaysInTheBox();
     void tripleClickOnInfoOkLeavesTheWatchRunning();
     void stopwatchTakesPressesWhileSaving();
@@ -383,6 +385,33 @@ void TestTMainForm::recordsTheMomentTheButtonWentDown()
     counter_->AdvanceHundredths(1000);
     press(Control<TOutButton>(main, "Start"), 40);  // the resume is its press, too
     QTRY_COMPARE(Control<TPanel>(main, "TimePanel")->Text(), QStringLiteral("00:00:03,40"));
+}
+
+void TestTMainForm::firstPressOfAStoppedProgramKeepsItsStamp()
+{
+    // The program is stopped before the pointer first reaches it, and goes
+    // on (SIGCONT) 1.95 s after Start was pressed: its events all come that
+    // late, and no answer of the server bounds its clock (as under
+    // Wayland). Start is still its press: a split pressed 2.95 s after it
+    // reads 2.95 s (1.10 s, had Start been placed by the late events).
+    TMainForm& main = program_->main;
+    const auto stampNow = [this]() { return quint64(counter_->StampAgo(0)); };
+    TOutButton* start = Control<TOutButton>(main, "Start");
+    const quint64 pressed = stampNow();
+    counter_->AdvanceHundredths(10);
+    const quint64 released = stampNow();
+    counter_->AdvanceHundredths(185);
+    QVERIFY(std::raise(SIGCONT) == 0);
+    mouse::Move(start, start->rect().center());
+    mouse::Press(start, start->rect().center(), Qt::LeftButton, pressed);
+    mouse::Release(start, start->rect().center(), Qt::LeftButton, released);
+    QCOMPARE(program_->Entries().back(), Entry::Start());
+    counter_->AdvanceHundredths(100);
+    TOutButton* shot = Control<TOutButton>(main, "Shot");
+    mouse::Move(shot, shot->rect().center());
+    mouse::Press(shot, shot->rect().center(), Qt::LeftButton, stampNow());
+    mouse::Release(shot, shot->rect().center(), Qt::LeftButton, stampNow());
+    QCOMPARE(program_->Entries().back(), Entry::Split(295, 1));
 }
 
 void TestTMainForm::doubleClickOnInfoOkStaysInTheBox()

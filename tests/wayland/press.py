@@ -21,6 +21,7 @@ program's own Wayland log (WAYLAND_DEBUG): mutter says neither.
 import json
 import os
 import re
+import signal
 import subprocess
 import sys
 import time
@@ -32,6 +33,9 @@ from atspi_helpers import application, find_in, live_name, press, pump, wait_for
 program, compositor, pointer_program, compositor_handle = sys.argv[1:5]
 width, height = 1280, 1024
 failures = []
+# While the program is stopped it logs nothing: a press's stamp, where it
+# is read from the program's log, is read once it goes on (stalled_start).
+deferred_stamp = None
 
 
 def fail(what):
@@ -50,11 +54,14 @@ class PointerProgram:
             sys.exit(1)
 
     def send(self, command):
+        global deferred_stamp
         before = presses() if compositor == "kwin" and command == "down" else None
         self.process.stdin.write(command + "\n")
         self.process.stdin.flush()
         sent = int(self.process.stdout.readline())
-        if before is not None:
+        if before is not None and deferred_stamp is not None:
+            deferred_stamp = before
+        elif before is not None:
             # KWin stamps the press when it takes it, a moment after the
             # request: the press is the moment on its stamp, as the program
             # got it (KWin 5.27's stamps are the wall clock's, KWin 6's
@@ -122,7 +129,10 @@ class MutterInput:
             pressed = words[0].endswith("down")
             before = presses()
             self.call(self.session, self.SESSION, "NotifyPointerButton", ("(ib)", (button, pressed)))
-            if pressed and button == 272:
+            global deferred_stamp
+            if pressed and button == 272 and deferred_stamp is not None:
+                deferred_stamp = before
+            elif pressed and button == 272:
                 # mutter stamps the event when its input thread takes it,
                 # a moment after the call (several milliseconds at times):
                 # the press is the moment on its stamp, as the program got it.
@@ -278,23 +288,31 @@ def window_rect(title):
 environment = dict(os.environ, QT_QPA_PLATFORM="wayland", QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1")
 if compositor in ("mutter", "kwin"):
     environment["WAYLAND_DEBUG"] = "client"
-for attempt in range(5):
-    app_process = subprocess.Popen([program], env=environment, stderr=open(os.environ["APP_LOG"], "w"))
-    app = wait_for(application, "program on the accessibility bus")
-    main = wait_for(lambda: window(app, "Zeitquell 1:100"), "main window")
-    rect = wait_for(lambda: window_rect("Zeitquell 1:100"), f"the main window's place in {compositor}")
-    # On a loaded machine mutter 43 now and then shows the new window in the
-    # middle but hands the pointer's events to it as though it stood in the
-    # top-left corner, and a moment later to nothing (seen in the program's
-    # log: entered there, left with the pointer standing still): no press
-    # then reaches it. The program is started again; it is mutter's fault,
-    # not the program's.
-    if compositor != "mutter" or rect["x"] >= 100 or rect["y"] >= 100:
-        break
-    print(f"wayland press: mutter hands the pointer to the window as at {rect['x']},{rect['y']}; started again")
-    app_process.kill()
-    app_process.wait()
-    pump(1.0)
+
+
+def launch():
+    """The program started, its main window shown: the process, its
+    accessible application and main window, and where the window stands."""
+    for attempt in range(5):
+        process = subprocess.Popen([program], env=environment, stderr=open(os.environ["APP_LOG"], "w"))
+        application_ = wait_for(application, "program on the accessibility bus")
+        main_ = wait_for(lambda: window(application_, "Zeitquell 1:100"), "main window")
+        rect_ = wait_for(lambda: window_rect("Zeitquell 1:100"), f"the main window's place in {compositor}")
+        # On a loaded machine mutter 43 now and then shows the new window in the
+        # middle but hands the pointer's events to it as though it stood in the
+        # top-left corner, and a moment later to nothing (seen in the program's
+        # log: entered there, left with the pointer standing still): no press
+        # then reaches it. The program is started again; it is mutter's fault,
+        # not the program's.
+        if compositor != "mutter" or rect_["x"] >= 100 or rect_["y"] >= 100:
+            return process, application_, main_, rect_
+        print(f"wayland press: mutter hands the pointer to the window as at {rect_['x']},{rect_['y']}; started again")
+        process.kill()
+        process.wait()
+        pump(1.0)
+    return process, application_, main_, rect_
+
+
 buttons = {"Start": (213, 177), "Stop": (213, 239), "Zwischenzeit": (213, 271)}
 
 
@@ -302,6 +320,43 @@ def move_to(name):
     x, y = buttons[name]
     send(f"move {rect['x'] + x} {rect['y'] + y}")
     time.sleep(0.05)
+
+
+def stalled_start(stall):
+    """A program that takes no event from before the pointer first reaches
+    it until after Start was pressed and released (stopped that long, as by
+    SIGSTOP): Start is its press, and a split a second later shows the time
+    between the two presses."""
+    global app_process, rect, deferred_stamp
+    app_process, _, stalled_main, rect = launch()
+    pump(1.0)
+    app_process.send_signal(signal.SIGSTOP)
+    deferred_stamp = []
+    move_to("Start")
+    started = send("down")
+    time.sleep(0.1)
+    send("up")
+    before, deferred_stamp = deferred_stamp, None
+    time.sleep(stall)
+    app_process.send_signal(signal.SIGCONT)
+    if compositor != "sway":
+        started = stamp_of_next_press(before) or started
+    pump(1.0)
+    # mutter takes a program that answered no ping for 5 s for hung: it takes
+    # the pointer from its window as it goes on, pings it again at the next
+    # move and gives the pointer back 5 s after that (seen in the program's
+    # log: leave right after the press, enter 5 s after the next ping).
+    if compositor == "mutter" and stall > 5:
+        move_to("Zwischenzeit")
+        pump(6.0)
+    move_to("Zwischenzeit")
+    split = send("down")
+    send("up")
+    pump(0.3)
+    check(f"a split after a Start that waited {stall} s in a stopped program", live_name(stalled_main[1]), started,
+          split)
+    app_process.terminate()
+    app_process.wait(10)
 
 
 def hundredths(text):
@@ -332,6 +387,10 @@ def check(what, shown, start_us, press_us, slack_us=0):
         return False
     return True
 
+
+for stall in [float(s) for s in os.environ.get("ZEITQUELL_STALLS", "0.7 2 10").split()]:
+    stalled_start(stall)
+app_process, app, main, rect = launch()
 
 # Start held 300 ms: the watch starts at the press, not at the release.
 pump(1.0)

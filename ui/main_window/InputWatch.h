@@ -6,6 +6,7 @@
 #include <QObject>
 
 #include <functional>
+#include <optional>
 
 class DisplayServerClock;
 
@@ -18,7 +19,9 @@ class EventClock;
 // (the pointer's moves before a press among them), and so does each answer
 // of the server's clock. From that it says how long ago a click's press
 // was. It also gives the moments between two of the server's events to
-// work that must not wait for the event loop's timers (betweenEvents).
+// work that must not wait for the event loop's timers (betweenEvents). A
+// stop of the program (SIGCONT tells of it) is a stall its next events may
+// have waited through.
 class InputWatch final : public QObject, private QAbstractNativeEventFilter {
 public:
     InputWatch(zeitquell::EventClock& eventClock, DisplayServerClock& serverClock, std::function<void()> betweenEvents);
@@ -43,4 +46,8 @@ private:
     std::function<void()> betweenEvents_;
     // Measured by serverClock_ where it can, else learnt from every input event.
     zeitquell::PressClock pressClock_;
+    // When the event loop last went to wait for events, and how many stops
+    // of the program were seen so far.
+    std::optional<std::int64_t> waitingSince_;
+    unsigned continuesSeen_ = 0;
 };
