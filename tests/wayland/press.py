@@ -388,7 +388,10 @@ def check(what, shown, start_us, press_us, slack_us=0):
     return True
 
 
-for stall in [float(s) for s in os.environ.get("ZEITQUELL_STALLS", "0.7 2 10").split()]:
+# Under KWin and mutter the 10 s stop passes as well (ZEITQUELL_STALLS="0.7 2 10"), at 10 s and
+# 17 s more a run.
+stalls = os.environ.get("ZEITQUELL_STALLS", "0.7 2 10" if compositor == "sway" else "0.7 2")
+for stall in [float(seconds) for seconds in stalls.split()]:
     stalled_start(stall)
 app_process, app, main, rect = launch()
 
