@@ -169,10 +169,10 @@ Zeitquell 1:100 and the floor under Xvfb $bus, alternately: medians of $runs run
 (start-up: of $((launches + runs)) launches each; the floor with a child widget: $launches)
 | figure | program | floor | ratio | goal |
 |---|---|---|---|---|
-$(row "start-up, exec to window mapped" startup ms "ratio at most 1.10")
+$(row "start-up, exec to window mapped" startup ms "ratio at most 1.05")
 $(row "start-up, exec to the first picture" drawn ms "")
 $(if [ -n "${samples[program_alone_startup]-}" ]; then
-    row "start-up, exec to window mapped, without a session bus" alone_startup ms "ratio at most 1.10"
+    row "start-up, exec to window mapped, without a session bus" alone_startup ms "ratio at most 1.05"
     row "start-up, exec to the first picture, without a session bus" alone_drawn ms ""
 fi)
 | start-up, exec to window mapped, beside the floor with one child widget | $(m program_startup) ms | $(m child_startup) ms | $(awk -v a="$(m program_startup)" -v b="$(m child_startup)" 'BEGIN {printf "%.2f", (b > 0 ? a / b : 0)}') | |
