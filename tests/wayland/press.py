@@ -1,6 +1,8 @@
 """Presses the real program's buttons under a headless Wayland compositor
 with a pointer of our own, and reads the times the program shows through
-AT-SPI. Each must lie within one hundredth of its press.
+AT-SPI. Each must lie within one hundredth of its press. First, for each
+of a few stalls, a fresh program is stopped before its first event, its
+Start pressed, and continued (stalled_start).
 
 Under sway the pointer is wlpointer (a virtual pointer, which stamps each
 event with CLOCK_MONOTONIC's milliseconds as a real mouse's are), and once
