@@ -106,9 +106,6 @@ void PressClock::ObserveStall(std::int64_t from, std::int64_t until)
 {
     if (until <= from)
         return;
-    // One stall told twice (its parts, by two signs of it) is one.
-    if (stallEnd_ && until >= *stallEnd_ && until - *stallEnd_ <= kAfterStall)
-        from = std::min(from, *stallStart_);
     stallStart_ = from;
     stallEnd_ = until;
 }
@@ -194,7 +191,7 @@ std::optional<std::int64_t> PressClock::Offset() const
     // them) leave the lower one alone.
     if (least && NearestOnWrap(*least - greatest) < -kKnownClockBelowBound)
         least.reset();
-    const std::int64_t stalledFor = std::max(current_.stalledFor, previous_.seen ? previous_.stalledFor : 0);
+    const std::int64_t stalledFor = std::max(current_.stalledFor, previous_.stalledFor);
     // A clock this machine can read, within the bounds and the nearest
     // above the lower one, is the stamps' clock.
     std::optional<std::int64_t> known;

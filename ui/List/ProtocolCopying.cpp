@@ -71,12 +71,9 @@ void ProtocolCopying::Deliver(const std::shared_ptr<Job>& job, const QByteArray&
     if (job != current_ || job->cancelled)
         return;
     current_.reset();
-    if (!x11Tried_) {
-        x11Tried_ = true;
-        if (xcb_connection_t* qts = X11Connection()) {
-            x11_ = new X11ClipboardOwner(qts, this);
-            connect(x11_, &X11ClipboardOwner::Offered, this, &ProtocolCopying::Offered);
-        }
+    if (xcb_connection_t* qts = x11_ ? nullptr : X11Connection()) {
+        x11_ = new X11ClipboardOwner(qts, this);
+        connect(x11_, &X11ClipboardOwner::Offered, this, &ProtocolCopying::Offered);
     }
     if (x11_) {
         // Finished once the program's own owner has taken the clipboard.

@@ -53,7 +53,6 @@ private:
     // Made at the first copy under X11, a child, so gone after work_. The
     // text it was given, until it says whether it holds the clipboard.
     X11ClipboardOwner* x11_ = nullptr;
-    bool x11Tried_ = false;
     QByteArray offered_;
     std::uint64_t offer_ = 0;
     // Last: its threads are waited for before the rest goes.

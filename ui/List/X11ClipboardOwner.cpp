@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <utility>
 #include <vector>
 
 #include <poll.h>
@@ -311,12 +312,12 @@ void X11ClipboardOwner::Server::Drop(xcb_window_t requestor, std::optional<xcb_a
 
 void X11ClipboardOwner::Server::DropLate(Clock::time_point now)
 {
-    std::vector<Transfer> late;
+    std::vector<std::pair<xcb_window_t, xcb_atom_t>> late;
     for (const Transfer& transfer : transfers)
         if (transfer.deadline <= now)
-            late.push_back(transfer);
-    for (const Transfer& transfer : late)
-        Drop(transfer.requestor, transfer.property);
+            late.emplace_back(transfer.requestor, transfer.property);
+    for (const auto& [requestor, property] : late)
+        Drop(requestor, property);
 }
 
 std::optional<Clock::time_point> X11ClipboardOwner::Server::NextDeadline() const
