@@ -2,8 +2,8 @@
 # What the program costs while nobody looks at it, beside the floor (a bare
 # Qt window that repaints one cell every 10 ms once clicked): wake-ups (the
 # threads' voluntary context switches) and CPU, running and ready, shown,
-# minimized and on another workspace, under Xvfb with openbox and under a
-# headless sway. Runs on purpose, after ./test has built build/test:
+# minimized and on another workspace, under Xvfb with openbox and with mutter
+# and under a headless sway. Runs on purpose, after ./test has built build/test:
 #   bench/unseen_bench.sh [SECONDS]      (default 30: each figure's window)
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -16,26 +16,38 @@ for tool in "$program" "$floor" "$build/tests/wlpointer"; do
 done
 here=$(pwd)
 
-# "WAKE-UPS/S CPU%" of PID over the seconds.
-measure() {  # PID
-    local before_cpu after_cpu wakeups
+# "WAKE-UPS/S CPU%" of PID over the seconds (or SECONDS).
+measure() {  # PID [SECONDS]
+    local before_cpu after_cpu wakeups over=${2:-$seconds}
     before_cpu=$(awk '{print $14 + $15}' /proc/"$1"/stat)
-    wakeups=$(wakeups_over "$1" "$seconds")
+    wakeups=$(wakeups_over "$1" "$over")
     after_cpu=$(awk '{print $14 + $15}' /proc/"$1"/stat)
-    awk -v w="$wakeups" -v s="$seconds" -v c="$((after_cpu - before_cpu))" -v hz="$(getconf CLK_TCK)" \
+    awk -v w="$wakeups" -v s="$over" -v c="$((after_cpu - before_cpu))" -v hz="$(getconf CLK_TCK)" \
         'BEGIN {printf "%.2f %.3f", w / s, 100 * c / hz / s}'
 }
 
-under_openbox() {  # WHO (program or floor)
+under_x11() {  # MANAGER (openbox or mutter) WHO (program or floor)
     (
+        manager=$1
         work=$(mktemp -d)
         source tests/support/xsession.sh
         start_x_server "$work"
-        openbox >"$work/openbox.log" 2>&1 &
+        # GNOME's manager wants a session bus: a private one.
+        dbus-daemon --session --nofork --print-address=4 4>"$work/bus" >/dev/null 2>&1 &
         end_at_exit $!
+        wait_until 5 test -s "$work/bus" || fail "the session bus did not start"
+        DBUS_SESSION_BUS_ADDRESS=$(head -n1 "$work/bus")
+        export DBUS_SESSION_BUS_ADDRESS
+        case "$manager" in
+        openbox) openbox >"$work/manager.log" 2>&1 & ;;
+        mutter) mutter --x11 --replace --sm-disable >"$work/manager.log" 2>&1 & ;;
+        esac
+        end_at_exit $!
+        manager_runs() { xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'; }
+        wait_until 20 manager_runs || fail "$manager did not take the screen"
         sleep 1
         local title='^Zeitquell 1:100$' press=(213 177)
-        if [ "$1" = floor ]; then
+        if [ "$2" = floor ]; then
             "$floor" >"$work/app.log" 2>&1 &
             app_pid=$!
             title='^Zeitquell Floor$' press=(200 200)
@@ -52,17 +64,31 @@ under_openbox() {  # WHO (program or floor)
                 click "$main" "${press[@]}"
             fi
             sleep 1
-            echo "openbox $1 $state shown $(measure "$app_pid")"
+            echo "$manager $2 $state shown $(measure "$app_pid")"
             xdotool windowminimize "$main"
             sleep 1
-            echo "openbox $1 $state minimized $(measure "$app_pid")"
+            echo "$manager $2 $state minimized $(measure "$app_pid")"
             xdotool windowactivate "$main" 2>/dev/null || true
             xdotool set_desktop 1
             sleep 1
-            echo "openbox $1 $state other-workspace $(measure "$app_pid")"
+            echo "$manager $2 $state other-workspace $(measure "$app_pid")"
             xdotool set_desktop 0
             sleep 1
         done
+        if [ "$2" = program ]; then
+            # Stop, Reset, Auto-Start, minimized: the countdown's four
+            # seconds after its first, which must still tick.
+            click "$main" 213 239
+            click "$main" 213 311
+            click "$main" 213 209
+            xdotool windowminimize "$main"
+            sleep 0.5
+            echo "$manager $2 countdown minimized $(measure "$app_pid" 4)"
+            sleep 1.5
+            xdotool windowactivate "$main" 2>/dev/null || true
+            sleep 1
+            echo "$manager $2 after-countdown shown $(measure "$app_pid" 2)"
+        fi
     )
 }
 
@@ -116,7 +142,8 @@ while stack:
 
 results=$(mktemp)
 for who in program floor; do
-    under_openbox "$who" >>"$results"
+    under_x11 openbox "$who" >>"$results"
+    under_x11 mutter "$who" >>"$results"
     under_sway "$who" >>"$results"
 done
 echo "Wake-ups a second and CPU of one core over ${seconds} s, $(nproc) cores, $(. /etc/os-release; echo "$PRETTY_NAME")"
@@ -126,5 +153,6 @@ echo "|---|---|---|---|---|---|---|"
 awk '$2 == "program" {key = $1 " " $3 " " $4; order[++n] = key; pw[key] = $5; pc[key] = $6}
      $2 == "floor" {key = $1 " " $3 " " $4; fw[key] = $5; fc[key] = $6}
      END {for (i = 1; i <= n; i++) {k = order[i]; split(k, p, " ");
-          printf "| %s | %s | %s | %s | %s %% | %s | %s %% |\n", p[1], p[2], p[3], pw[k], pc[k], fw[k], fc[k]}}' "$results"
+          floor = (k in fw) ? fw[k] " | " fc[k] " %" : "(no countdown) | "
+          printf "| %s | %s | %s | %s | %s %% | %s |\n", p[1], p[2], p[3], pw[k], pc[k], floor}}' "$results"
 rm -f "$results"
