@@ -54,13 +54,24 @@ void TImage::paintEvent(QPaintEvent* event)
         sourceRatio_ = ratio;
     }
     QPainter painter(this);
-    painter.setClipRegion(event->region());
     if (source_.size() == size() * ratio) {
+        painter.setClipRegion(event->region());
         source_.setDevicePixelRatio(ratio);
         painter.drawImage(QPointF(0, 0), source_);
         return;
     }
     source_.setDevicePixelRatio(1);
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
-    painter.drawImage(QRectF(rect()), source_);
+    // Qt's raster engine hands a scaled picture of more than about a hundred
+    // pixel rows to its thread pool, which starts a thread for every core,
+    // each keeping its stack and heap (some 50 KB) for a picture drawn once a
+    // window. Drawn in bands of fewer rows, it is painted on this thread.
+    const qreal deviceRowsPerRow = std::max(1.0, std::abs(painter.deviceTransform().m22()));
+    const int bandRows = std::max(1, int(kRowsDrawnAtOnce / deviceRowsPerRow));
+    for (const QRect& area : event->region()) {
+        for (int top = area.top(); top <= area.bottom(); top += bandRows) {
+            painter.setClipRect(QRect(area.left(), top, area.width(), std::min(bandRows, area.bottom() + 1 - top)));
+            painter.drawImage(QRectF(rect()), source_);
+        }
+    }
 }

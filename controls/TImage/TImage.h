@@ -23,6 +23,8 @@ public:
     // that density or the next denser one, the design file at ratio 1.
     static QString SourceFor(const QString& path, qreal ratio);
     static constexpr int kDensestTwin = 3;
+    // The most pixel rows of a stretched picture drawn in one call.
+    static constexpr int kRowsDrawnAtOnce = 32;
 
 protected:
     void paintEvent(QPaintEvent* event) override;
