@@ -2,12 +2,12 @@
 #include "FakeCounter.h"
 #include "MouseEvents.h"
 #include "controls/TImage/TImage.h"
+#include "controls/TLabel/TLabel.h"
 #include "controls/TOutButton/TOutButton.h"
 #include "resources/Pictures.h"
 #include "ui/Info/TInfoBox.h"
 
 #include <QImageReader>
-#include <QLabel>
 #include <QTest>
 #include <QTimer>
 
@@ -32,7 +32,7 @@ void TestTInfoBox::design()
     QCOMPARE(box.windowTitle(), QStringLiteral("Info zu Zeitquell 1:100"));
     QCOMPARE(Control<TOutButton>(box, "OutButton1")->geometry(), QRect(97, 237, 156, 26));
     QCOMPARE(Control<TOutButton>(box, "OutButton1")->Caption(), QStringLiteral("OK"));
-    QCOMPARE(Control<QLabel>(box, "Label4")->text(), QStringLiteral("Performance Counter:"));
+    QCOMPARE(Control<TLabel>(box, "Label4")->Text(), QStringLiteral("Performance Counter:"));
     QCOMPARE(Control<TImage>(box, "Image1")->size(), QSize(100, 80));
     QVERIFY(Control<QTimer>(box, "Timer1")->isActive());
     QCOMPARE(Control<QTimer>(box, "Timer1")->interval(), 5000);
@@ -44,14 +44,14 @@ void TestTInfoBox::labelsAfterCreationShowAndTick()
     FakeCounter counter(10'000'000'000);
     counter.now = 5'000'000'000'123;
     TInfoBox box(counter);
-    QCOMPARE(Control<QLabel>(box, "Label2")->text(), QStringLiteral("Frquenz: 10000000000"));
-    QCOMPARE(Control<QLabel>(box, "Label1")->text(), QStringLiteral("Text"));
-    QCOMPARE(Control<QLabel>(box, "Label5")->text(), QStringLiteral("Frequenz: "));
+    QCOMPARE(Control<TLabel>(box, "Label2")->Text(), QStringLiteral("Frquenz: 10000000000"));
+    QCOMPARE(Control<TLabel>(box, "Label1")->Text(), QStringLiteral("Text"));
+    QCOMPARE(Control<TLabel>(box, "Label5")->Text(), QStringLiteral("Frequenz: "));
 
     box.show();
-    QCOMPARE(Control<QLabel>(box, "Label1")->text(),
+    QCOMPARE(Control<TLabel>(box, "Label1")->Text(),
         QStringLiteral("Zeitquell 1:100\nby Merlaut\nTimer:\nPerformance Counter"));
-    QCOMPARE(Control<QLabel>(box, "Label5")->text(), QStringLiteral("Aktuelle Position: 5000000000123"));
+    QCOMPARE(Control<TLabel>(box, "Label5")->Text(), QStringLiteral("Aktuelle Position: 5000000000123"));
 
     // Ticks re-read the counter whether the box is shown or not; hidden, the
     // labels keep still (screen readers hear nothing) until it shows again.
@@ -61,12 +61,12 @@ void TestTInfoBox::labelsAfterCreationShowAndTick()
     const int reads = counter.counterReads;
     Control<QTimer>(box, "Timer1")->setInterval(1);
     QTRY_VERIFY(counter.counterReads > reads);
-    QCOMPARE(Control<QLabel>(box, "Label5")->text(), QStringLiteral("Aktuelle Position: 5000000000123"));
+    QCOMPARE(Control<TLabel>(box, "Label5")->Text(), QStringLiteral("Aktuelle Position: 5000000000123"));
     box.show();
-    QCOMPARE(Control<QLabel>(box, "Label5")->text(), QStringLiteral("Aktuelle Position: 7777777777777"));
+    QCOMPARE(Control<TLabel>(box, "Label5")->Text(), QStringLiteral("Aktuelle Position: 7777777777777"));
     counter.now = 8'888'888'888'888;
-    QTRY_COMPARE(Control<QLabel>(box, "Label5")->text(), QStringLiteral("Aktuelle Position: 8888888888888"));
-    QCOMPARE(Control<QLabel>(box, "Label2")->text(), QStringLiteral("Frquenz: 10000000000"));
+    QTRY_COMPARE(Control<TLabel>(box, "Label5")->Text(), QStringLiteral("Aktuelle Position: 8888888888888"));
+    QCOMPARE(Control<TLabel>(box, "Label2")->Text(), QStringLiteral("Frquenz: 10000000000"));
 }
 
 void TestTInfoBox::okEndsModalShowingAndLeavesButtonFlat()

@@ -23,10 +23,10 @@ public:
     ProgramWindows(
         zeitquell::CounterSource& counter, zeitquell::EventClock& eventClock, ProtocolSaving::Saver saver = {});
 
-    // Shows the main window, then makes the info box: each of the box's
-    // labels tells screen readers its text as it is made, and Qt's first
-    // such word starts its screen reader bridge, which takes a few
-    // milliseconds that the main window need not wait for.
+    // Shows the main window, then makes the info box: the box tells screen
+    // readers its frequency line as it is made, and Qt's first such word
+    // starts its screen reader bridge, which takes a few milliseconds that
+    // the main window need not wait for.
     void ShowMain();
     // The info box; made here if ShowMain has not made it yet.
     TInfoBox& Info();

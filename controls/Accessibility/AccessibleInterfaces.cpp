@@ -1,5 +1,6 @@
 #include "AccessibleInterfaces.h"
 
+#include "controls/TLabel/TLabel.h"
 #include "controls/TOutButton/TOutButton.h"
 #include "controls/TPanel/TPanel.h"
 
@@ -69,6 +70,24 @@ public:
     }
 };
 
+// A label's text, or the words the window gave for it.
+class AccessibleLabel final : public QAccessibleWidget {
+public:
+    explicit AccessibleLabel(TLabel* label)
+        : QAccessibleWidget(label, QAccessible::StaticText)
+    {
+    }
+
+    QString text(QAccessible::Text kind) const override
+    {
+        if (kind == QAccessible::Name) {
+            const QString name = widget()->accessibleName();
+            return name.isEmpty() ? static_cast<TLabel*>(widget())->Text() : name;
+        }
+        return QAccessibleWidget::text(kind);
+    }
+};
+
 class AccessibleWindow final : public QAccessibleWidget {
 public:
     explicit AccessibleWindow(QWidget* window)
@@ -122,6 +141,8 @@ QAccessibleInterface* CreateInterface(const QString&, QObject* object)
         return new AccessibleOutButton(button);
     if (auto* panel = qobject_cast<TPanel*>(widget))
         return new AccessiblePanel(panel);
+    if (auto* label = qobject_cast<TLabel*>(widget))
+        return new AccessibleLabel(label);
     if (widget->isWindow() && widget->property(kRoleProperty).isValid())
         return new AccessibleWindow(widget);
     return nullptr;

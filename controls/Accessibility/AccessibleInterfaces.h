@@ -6,7 +6,7 @@ class QWidget;
 
 // Makes the program's own widgets readable by screen readers: each button is
 // a push button named by its caption with a press action, and each display
-// panel is text. Call once, after the application object exists.
+// panel and label is text. Call once, after the application object exists.
 void InstallAccessibility();
 
 // The role a screen reader is told for widget where Qt's own would mislead:

@@ -3,6 +3,7 @@
 #include "controls/Look.h"
 #include "controls/TBevel/TBevel.h"
 #include "controls/TImage/TImage.h"
+#include "controls/TLabel/TLabel.h"
 #include "controls/TOutButton/TOutButton.h"
 #include "core/CounterSource.h"
 #include "resources/Pictures.h"
@@ -10,7 +11,6 @@
 #include "ui/FormSupport.h"
 
 #include <QKeyEvent>
-#include <QLabel>
 #include <QShowEvent>
 #include <QTimer>
 
@@ -18,9 +18,9 @@ namespace {
 
 const QString kInfoText = kProgramTitle + QStringLiteral("\nby Merlaut\nTimer:\nPerformance Counter");
 
-QLabel* MakeLabel(const QString& text, int left, int top, QWidget* parent)
+TLabel* MakeLabel(const QString& text, int left, int top, QWidget* parent)
 {
-    auto* label = new QLabel(text, parent);
+    auto* label = new TLabel(text, parent);
     label->setFont(zeitquell::look::SansFont(11, true));
     QPalette palette = label->palette();
     palette.setColor(QPalette::WindowText, zeitquell::look::kYellow);
@@ -31,9 +31,9 @@ QLabel* MakeLabel(const QString& text, int left, int top, QWidget* parent)
 
 // An auto-sized label grows with its text. Sizing it measures its font, so a
 // hidden box leaves that to its showing.
-void SetLabelText(QLabel* label, const QString& text)
+void SetLabelText(TLabel* label, const QString& text)
 {
-    label->setText(text);
+    label->SetText(text);
     if (label->isVisible())
         label->adjustSize();
 }
@@ -60,8 +60,8 @@ TInfoBox::TInfoBox(zeitquell::CounterSource& counter, QWidget* parent)
 
     titleLabel_ = Designed(MakeLabel(QStringLiteral("Text"), 155, 35, this), "Label1");
     titleLabel_->setFixedSize(166, 81);
-    titleLabel_->setWordWrap(true);
-    titleLabel_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    titleLabel_->SetWordWrap(true);
+    titleLabel_->SetAlignment(Qt::AlignLeft | Qt::AlignTop);
     counterHeading_ = Designed(MakeLabel(QStringLiteral("Performance Counter:"), 45, 145, this), "Label4");
     positionLabel_ = Designed(MakeLabel(QStringLiteral("Frequenz: "), 45, 185, this), "Label5");
     // A screen reader would read the counter as a thirteen-digit number, of
@@ -98,7 +98,7 @@ void TInfoBox::FormCreate()
 
 void TInfoBox::showEvent(QShowEvent* event)
 {
-    for (QLabel* label : { counterHeading_, positionLabel_, frequencyLabel_ })
+    for (TLabel* label : { counterHeading_, positionLabel_, frequencyLabel_ })
         label->adjustSize();
     if (!event->spontaneous())
         FormShow();
@@ -121,7 +121,7 @@ void TInfoBox::FormShow()
     // sent to screen readers, and showing the box refreshes them anyway.
     if (!isVisible())
         return;
-    titleLabel_->setText(kInfoText);
+    titleLabel_->SetText(kInfoText);
     SetLabelText(positionLabel_, QStringLiteral("Aktuelle Position: %1").arg(position_));
 }
 

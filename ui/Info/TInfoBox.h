@@ -4,10 +4,10 @@
 
 #include <cstdint>
 
-class QLabel;
 class QTimer;
 class TBevel;
 class TImage;
+class TLabel;
 class TOutButton;
 
 namespace zeitquell {
@@ -41,13 +41,13 @@ private:
     // name in the design, by which tests find it.
     TOutButton* okButton_ = nullptr;  // "OK"
     TImage* picture_ = nullptr;  // the picture beside the title
-    QLabel* titleLabel_ = nullptr;  // title and author
-    QLabel* counterHeading_ = nullptr;  // "Performance Counter:"
-    QLabel* positionLabel_ = nullptr;  // the counter's value
+    TLabel* titleLabel_ = nullptr;  // title and author
+    TLabel* counterHeading_ = nullptr;  // "Performance Counter:"
+    TLabel* positionLabel_ = nullptr;  // the counter's value
     TBevel* factsBevel_ = nullptr;
     TImage* background_ = nullptr;  // the background texture
     TBevel* factsLine_ = nullptr;
-    QLabel* frequencyLabel_ = nullptr;  // the counter's frequency
+    TLabel* frequencyLabel_ = nullptr;  // the counter's frequency
     TBevel* border_ = nullptr;  // the box's border
     QTimer* positionTimer_ = nullptr;  // the position line, every five seconds
 
