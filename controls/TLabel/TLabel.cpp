@@ -10,7 +10,6 @@ TLabel::TLabel(QString text, QWidget* parent)
     : QWidget(parent)
     , text_(std::move(text))
 {
-    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
 }
 
 void TLabel::SetText(const QString& text)
