@@ -50,6 +50,7 @@ void CentreOnScreen(QWidget& window)
 {
     // Placed now, so nothing else places it (a dialog over its parent).
     window.move(CentredTopLeft(window, QMargins()));
+    AskFrameQuestions();
     new CentreFrameAtShow(window);
 }
 

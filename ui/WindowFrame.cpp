@@ -14,6 +14,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
+#include <initializer_list>
 #include <memory>
 #include <optional>
 #include <thread>
@@ -31,6 +32,10 @@ constexpr auto kFramePollPeriod = std::chrono::milliseconds(1);
 // says it drew.
 constexpr auto kFrameWatch = std::chrono::seconds(5);
 
+// The atoms a window's frame is asked by.
+constexpr std::initializer_list<const char*> kFrameAtoms { "_NET_FRAME_EXTENTS", "_NET_REQUEST_FRAME_EXTENTS",
+    "_NET_SUPPORTED" };
+
 struct FreeReply {
     void operator()(void* reply) const { std::free(reply); }
 };
@@ -44,16 +49,29 @@ xcb_window_t RootOf(xcb_connection_t* connection, xcb_window_t window)
     return reply ? reply->root : xcb_window_t(XCB_WINDOW_NONE);
 }
 
-// Whether the running manager says it does what atom names (_NET_SUPPORTED).
-bool ManagerSupports(xcb_connection_t* connection, xcb_window_t root, xcb_atom_t atom)
+// The atoms the running manager says it does (_NET_SUPPORTED on the root).
+xcb_get_property_cookie_t AskManagerSupported(xcb_connection_t* connection, xcb_window_t root)
 {
-    const ReplyPtr<xcb_get_property_reply_t> reply(xcb_get_property_reply(
-        connection, xcb_get_property(connection, 0, root, X11Atom("_NET_SUPPORTED"), XCB_ATOM_ATOM, 0, 4096), nullptr));
+    return xcb_get_property(connection, 0, root, X11Atom("_NET_SUPPORTED"), XCB_ATOM_ATOM, 0, 4096);
+}
+
+// Whether the manager's answer names atom.
+bool ManagerSupports(xcb_connection_t* connection, xcb_get_property_cookie_t asked, xcb_atom_t atom)
+{
+    const ReplyPtr<xcb_get_property_reply_t> reply(xcb_get_property_reply(connection, asked, nullptr));
     if (!reply || reply->format != 32)
         return false;
     const auto* atoms = static_cast<const xcb_atom_t*>(xcb_get_property_value(reply.get()));
     const int count = xcb_get_property_value_length(reply.get()) / int(sizeof(xcb_atom_t));
     return std::find(atoms, atoms + count, atom) != atoms + count;
+}
+
+// The first screen's root window: a window's own on any server but one of
+// several screens.
+xcb_window_t FirstRoot(xcb_connection_t* connection)
+{
+    const xcb_screen_iterator_t screens = xcb_setup_roots_iterator(xcb_get_setup(connection));
+    return screens.rem > 0 ? screens.data->root : xcb_window_t(XCB_WINDOW_NONE);
 }
 
 // The root window's size, in the server's pixels.
@@ -102,24 +120,33 @@ std::optional<QMargins> FrameExtents(xcb_connection_t* connection, xcb_window_t 
 // will draw when asked.
 std::optional<QMargins> X11FrameMargins(xcb_connection_t* connection, xcb_window_t window, bool ask)
 {
-    // Before a window's first showing, every round trip delays its map:
-    // the atoms in one, the window's tree asked beside its frame.
+    // Before a window's first showing, every round trip delays its map: the
+    // atoms were asked as the window was made (AskFrameQuestions), and the
+    // window's tree and the manager's abilities are asked beside its frame.
     if (ask)
-        X11InternAtoms({ "_NET_FRAME_EXTENTS", "_NET_REQUEST_FRAME_EXTENTS", "_NET_SUPPORTED" });
+        X11InternAtoms(kFrameAtoms);
     const xcb_atom_t extents = X11Atom("_NET_FRAME_EXTENTS");
     if (extents == XCB_ATOM_NONE)
         return std::nullopt;
     if (!ask)
         return FrameExtents(connection, window, extents);
     const xcb_query_tree_cookie_t tree = xcb_query_tree(connection, window);
+    const xcb_window_t likelyRoot = FirstRoot(connection);
+    const xcb_get_property_cookie_t supported = AskManagerSupported(connection, likelyRoot);
     if (auto known = FrameExtents(connection, window, extents)) {
         xcb_discard_reply(connection, tree.sequence);
+        xcb_discard_reply(connection, supported.sequence);
         return known;
     }
     const ReplyPtr<xcb_query_tree_reply_t> treeReply(xcb_query_tree_reply(connection, tree, nullptr));
     const xcb_window_t root = treeReply ? treeReply->root : xcb_window_t(XCB_WINDOW_NONE);
     const xcb_atom_t request = X11Atom("_NET_REQUEST_FRAME_EXTENTS");
-    if (root == XCB_WINDOW_NONE || request == XCB_ATOM_NONE || !ManagerSupports(connection, root, request))
+    const bool onLikelyRoot = root == likelyRoot;
+    if (!onLikelyRoot)
+        xcb_discard_reply(connection, supported.sequence);
+    if (root == XCB_WINDOW_NONE || request == XCB_ATOM_NONE)
+        return std::nullopt;
+    if (!ManagerSupports(connection, onLikelyRoot ? supported : AskManagerSupported(connection, root), request))
         return std::nullopt;
 
     xcb_client_message_event_t message {};
@@ -219,6 +246,11 @@ private:
 };
 
 }  // namespace
+
+void AskFrameQuestions()
+{
+    X11AskAtoms(kFrameAtoms);
+}
 
 void WithFrame(QWidget& window, const std::function<void(const QMargins& frame)>& place)
 {

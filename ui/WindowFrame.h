@@ -20,6 +20,10 @@ class QWidget;
 // decoration under Wayland, none offscreen), and where the window lands is
 // the compositor's to say.
 
+// Asks the display server now, without waiting, what WithFrame will need
+// to know of any window: its answers are in by the window's showing.
+void AskFrameQuestions();
+
 // Runs place with the frame round window as far as it is known now (none
 // where there is none), making the native window if it is not made yet.
 // Where the manager says a frame other than that once the window is on the

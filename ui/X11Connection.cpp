@@ -21,38 +21,61 @@ xcb_connection_t* X11Connection()
 
 namespace {
 
-// The atoms asked for so far, on the connection they were asked on. The
-// program has one connection for its life; a test's new application a new one.
-std::map<std::string, xcb_atom_t>& KnownAtoms(xcb_connection_t* connection)
+// The atoms asked for so far, on the connection they were asked on, and
+// those asked for whose answers are not read yet. The program has one
+// connection for its life; a test's new application a new one, and the
+// questions of the old one go with it.
+struct Atoms {
+    std::map<std::string, xcb_atom_t> known;
+    std::map<std::string, xcb_intern_atom_cookie_t> pending;
+};
+
+Atoms& AtomsOf(xcb_connection_t* connection)
 {
     static xcb_connection_t* askedOn = nullptr;
-    static std::map<std::string, xcb_atom_t> known;
+    static Atoms atoms;
     if (connection != askedOn) {
-        known.clear();
+        atoms = Atoms();
         askedOn = connection;
     }
-    return known;
+    return atoms;
 }
 
 }  // namespace
+
+void X11AskAtoms(std::initializer_list<const char*> names)
+{
+    xcb_connection_t* connection = X11Connection();
+    if (!connection)
+        return;
+    Atoms& atoms = AtomsOf(connection);
+    for (const char* name : names) {
+        if (atoms.known.count(name) == 0 && atoms.pending.count(name) == 0)
+            atoms.pending.emplace(
+                name, xcb_intern_atom(connection, 0, static_cast<std::uint16_t>(std::strlen(name)), name));
+    }
+    // Sent now, not at Qt's next flush: the answers come while the program
+    // goes on.
+    xcb_flush(connection);
+}
 
 void X11InternAtoms(std::initializer_list<const char*> names)
 {
     xcb_connection_t* connection = X11Connection();
     if (!connection)
         return;
-    auto& known = KnownAtoms(connection);
     // All the questions first, then the answers: one round trip for them all.
-    std::vector<std::pair<const char*, xcb_intern_atom_cookie_t>> asked;
-    for (const char* name : names)
-        if (known.find(name) == known.end())
-            asked.emplace_back(
-                name, xcb_intern_atom(connection, 0, static_cast<std::uint16_t>(std::strlen(name)), name));
-    for (const auto& [name, cookie] : asked) {
+    X11AskAtoms(names);
+    Atoms& atoms = AtomsOf(connection);
+    for (const char* name : names) {
+        const auto asked = atoms.pending.find(name);
+        if (asked == atoms.pending.end())
+            continue;
         const std::unique_ptr<xcb_intern_atom_reply_t, decltype(&std::free)> reply(
-            xcb_intern_atom_reply(connection, cookie, nullptr), &std::free);
+            xcb_intern_atom_reply(connection, asked->second, nullptr), &std::free);
+        atoms.pending.erase(asked);
         if (reply)
-            known[name] = reply->atom;
+            atoms.known[name] = reply->atom;
     }
 }
 
@@ -61,12 +84,12 @@ std::uint32_t X11Atom(const char* name)
     xcb_connection_t* connection = X11Connection();
     if (!connection)
         return XCB_ATOM_NONE;
-    auto& known = KnownAtoms(connection);
-    if (const auto found = known.find(name); found != known.end())
+    const Atoms& atoms = AtomsOf(connection);
+    if (const auto found = atoms.known.find(name); found != atoms.known.end())
         return found->second;
     X11InternAtoms({ name });
-    const auto found = known.find(name);
-    return found != known.end() ? found->second : xcb_atom_t(XCB_ATOM_NONE);
+    const auto found = atoms.known.find(name);
+    return found != atoms.known.end() ? found->second : xcb_atom_t(XCB_ATOM_NONE);
 }
 
 OwnX11Connection::~OwnX11Connection()

@@ -16,6 +16,9 @@ std::uint32_t X11Atom(const char* name);
 // Asks the server for the atoms of several names at once, in one round trip;
 // X11Atom then knows them.
 void X11InternAtoms(std::initializer_list<const char*> names);
+// Asks the server for them without waiting: X11Atom and X11InternAtoms read
+// the answers, which have come by then if asked early enough.
+void X11AskAtoms(std::initializer_list<const char*> names);
 
 // A connection of the program's own to the X server, for what must not wait
 // for Qt's event loop (Qt reads its own connection), with a window nobody

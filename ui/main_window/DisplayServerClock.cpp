@@ -33,6 +33,9 @@ DisplayServerClock::DisplayServerClock(QWidget& window, zeitquell::EventClock& e
     refresh_.setInterval(kRefreshMs);
     refresh_.setTimerType(Qt::VeryCoarseTimer);
     connect(&refresh_, &QTimer::timeout, this, &DisplayServerClock::Measure);
+    // Its answer is in by the window's first showing, where the first
+    // measurement would otherwise wait for it before the window maps.
+    X11AskAtoms({ kPropertyName });
 }
 
 DisplayServerClock::~DisplayServerClock()
