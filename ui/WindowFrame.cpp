@@ -141,12 +141,14 @@ std::optional<QMargins> X11FrameMargins(xcb_connection_t* connection, xcb_window
     const ReplyPtr<xcb_query_tree_reply_t> treeReply(xcb_query_tree_reply(connection, tree, nullptr));
     const xcb_window_t root = treeReply ? treeReply->root : xcb_window_t(XCB_WINDOW_NONE);
     const xcb_atom_t request = X11Atom("_NET_REQUEST_FRAME_EXTENTS");
-    const bool onLikelyRoot = root == likelyRoot;
-    if (!onLikelyRoot)
+    if (root == XCB_WINDOW_NONE || request == XCB_ATOM_NONE) {
         xcb_discard_reply(connection, supported.sequence);
-    if (root == XCB_WINDOW_NONE || request == XCB_ATOM_NONE)
         return std::nullopt;
-    if (!ManagerSupports(connection, onLikelyRoot ? supported : AskManagerSupported(connection, root), request))
+    }
+    const xcb_get_property_cookie_t asked = root == likelyRoot ? supported : AskManagerSupported(connection, root);
+    if (root != likelyRoot)
+        xcb_discard_reply(connection, supported.sequence);
+    if (!ManagerSupports(connection, asked, request))
         return std::nullopt;
 
     xcb_client_message_event_t message {};
