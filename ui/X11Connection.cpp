@@ -49,14 +49,18 @@ void X11AskAtoms(std::initializer_list<const char*> names)
     if (!connection)
         return;
     Atoms& atoms = AtomsOf(connection);
+    bool asked = false;
     for (const char* name : names) {
-        if (atoms.known.count(name) == 0 && atoms.pending.count(name) == 0)
+        if (atoms.known.count(name) == 0 && atoms.pending.count(name) == 0) {
             atoms.pending.emplace(
                 name, xcb_intern_atom(connection, 0, static_cast<std::uint16_t>(std::strlen(name)), name));
+            asked = true;
+        }
     }
     // Sent now, not at Qt's next flush: the answers come while the program
     // goes on.
-    xcb_flush(connection);
+    if (asked)
+        xcb_flush(connection);
 }
 
 void X11InternAtoms(std::initializer_list<const char*> names)
